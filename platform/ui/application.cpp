@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QLibraryInfo>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
+#include <QTranslator>
 
 #include "app_focus.h"
 #include "font_internal.h"
@@ -71,6 +73,15 @@ private:
     int keyDepth_ = 0;
 };
 
+// Qt's own texts (the file dialogs' labels and buttons, the standard
+// buttons) in Chinese, as every other text of the programs; English stays
+// where the installation lacks Qt's translations.
+void installQtChineseTexts(QApplication& app) {
+    static QTranslator translator;
+    if (translator.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&translator);
+}
+
 }  // namespace
 
 struct Application::Impl {
@@ -88,6 +99,7 @@ Application::Application(int& argc, char** argv, Options options)
     QApplication::setAttribute(Qt::AA_Use96Dpi);
     impl_->app = std::make_unique<FilteringApplication>(impl_->argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    installQtChineseTexts(*impl_->app);
     detail::installFontSubstitutions();
     applyNativeTheme(currentNativeTheme());
     detail::createDispatcher();

@@ -113,19 +113,19 @@ bool CaptchaMaker::configure(const CaptchaSettings& settings) {
     return true;
 }
 
-void CaptchaMaker::generate(const std::filesystem::path& path, std::string& code) {
+std::string CaptchaMaker::generate(std::string& code) {
     CaptchaPainter::Image image{};
     std::wstring characters;
     for (std::uint16_t c : painter().render(image)) characters.push_back(static_cast<wchar_t>(c));
     code = plat::text::toGbk(characters);
     for (auto& pixel : image) pixel &= 0xF0;
+    return bitmapFile(image, width_, height_);
+}
+
+void CaptchaMaker::generate(const std::filesystem::path& path, std::string& code) {
+    const std::string picture = generate(code);
     if (path.empty()) return;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) return;
-    out << bitmapFile(image, width_, height_);
-}
-
-std::filesystem::path captchaImagePath() {
-    const auto folder = plat::sys::runtimeFolder();
-    return folder.empty() ? std::filesystem::path() : folder / "capt.bmp";
+    out << picture;
 }

@@ -178,7 +178,10 @@ std::wstring fillCell(const queryTradeRec& fill, int column, int name_ordertype,
     case 6: return settleWordOf(fill.SE_F, name_ordertype);
     case 7: return money(fill.PR, decimalsOf(decimals, code));
     case 8: return std::to_wstring(fill.QTY);
-    case 9: return money(fill.SE_F == 2 ? fill.O_PR : 0, decimalsOf(decimals, code));
+    // A closing fill shows the price its position was opened at; an opening
+    // fill opened the position at its own price (a zero would read as a
+    // position opened for nothing).
+    case 9: return money(fill.SE_F == 2 ? fill.O_PR : fill.PR, decimalsOf(decimals, code));
     default: return {};
     }
 }

@@ -8,7 +8,6 @@
 
 #include "captcha/captcha_maker.h"
 #include "captcha/font_file.h"
-#include "platform/system/system.h"
 
 namespace {
 
@@ -134,10 +133,16 @@ TEST_F(Captcha, OneCharacterSetRepeatsItAndAnUnwritableFileStillGivesTheCode) {
     EXPECT_EQ(readAll(file_).size(), 5238u);
 }
 
-TEST(CaptchaPath, ThePictureLivesInTheUsersPrivateFolder) {
-    const auto path = captchaImagePath();
-    EXPECT_EQ(path.filename(), "capt.bmp");
-    EXPECT_EQ(path.parent_path(), plat::sys::runtimeFolder());
+// The login dialog's picture comes from memory: the same bytes as the file,
+// for the same code.
+TEST_F(Captcha, ThePictureInMemoryIsTheFilesPicture) {
+    const std::string fromFile = make(loginCaptchaSettings());
+    CaptchaMaker maker;
+    maker.configure(loginCaptchaSettings());
+    std::string code;
+    const std::string picture = maker.generate(code);
+    EXPECT_EQ(code, fromFile);
+    EXPECT_EQ(picture, readAll(file_));
 }
 
 }  // namespace

@@ -336,6 +336,7 @@ TEST(OrderListPage, WorkingOrdersAboveAndTheirFillsBelow) {
         t.CO_I = L"99P";
         t.SE_F = m.trade == 72 ? 2 : 1;
         t.O_PR = 9.5;
+        t.PR = 9.8;
         fills.push_back(t);
     }
     const spot::EntrustLists lists = spot::entrustLists(orders, &fills);
@@ -347,7 +348,7 @@ TEST(OrderListPage, WorkingOrdersAboveAndTheirFillsBelow) {
     EXPECT_EQ(filled, (std::vector<std::int64_t>{75, 71, 73, 72}));
     EXPECT_TRUE(spot::entrustLists(orders, nullptr).fills.empty());
     EXPECT_EQ(spot::fillCell(lists.fills[3], 9, 1, twoDecimals), L"￥9.50");
-    EXPECT_EQ(spot::fillCell(lists.fills[0], 9, 1, twoDecimals), L"￥0.00");
+    EXPECT_EQ(spot::fillCell(lists.fills[0], 9, 1, twoDecimals), L"￥9.80") << "an opening fill opened at its price";
     EXPECT_EQ(spot::fillCell(lists.fills[0], 2, 1, twoDecimals), L" 09:41:00");
     EXPECT_EQ(spot::workingCell(lists.working[0], 0, 1, twoDecimals), L"2");
     EXPECT_EQ(spot::workingCell(lists.working[0], 9, 1, twoDecimals), L"部分成交");

@@ -235,6 +235,11 @@ TEST_F(SpotWindowsLive, PromptLoginPanelOrdersAndLogOff) {
     EXPECT_FALSE(login.expectedCode().empty());
     EXPECT_FALSE(login.codeImage().isNull());
     EXPECT_EQ(login.codeImage().width(), 72);
+    // The picture is kept in memory: no file of it is left to outlive the
+    // dialog, in the private folder or where the program runs.
+    for (const std::filesystem::path& folder :
+         {plat::sys::runtimeFolder(), std::filesystem::current_path(), ini.parent_path().parent_path()})
+        EXPECT_FALSE(std::filesystem::exists(folder / "capt.bmp")) << folder;
     login.accountEdit().setText(L"801");
     login.passwordEdit().setText(L"8888");
     ASSERT_TRUE(login.grab().save(shot("spot_login.png")));

@@ -123,9 +123,10 @@ void CQvSpotLogin::writeSettings() {
 void CQvSpotLogin::changeVerifyCode() {
     CaptchaMaker maker;
     maker.configure(captchaSettings());
-    const std::filesystem::path file = captchaImagePath();
-    maker.generate(file, expected_);
-    image_ = file.empty() ? plat::Image() : plat::Image::load(file);
+    // The picture stays in memory: a file of it would be left behind by any
+    // stop that ends the dialog early.
+    const std::string picture = maker.generate(expected_);
+    image_ = plat::Image::loadFromMemory(picture.data(), picture.size());
     invalidate();
 }
 

@@ -31,8 +31,11 @@ plat::Rect placeholder(int x, int y, int cx, int cy) {
 
 }  // namespace
 
-QvExitDlg::QvExitDlg(int exitValue, int notShowValue, plat::Window* parent)
-    : ui::CTalvorDialog((registerTemplate(), kTemplateId), parent), m_nExit(exitValue), m_nNotShow(notShowValue) {
+QvExitDlg::QvExitDlg(int exitValue, int notShowValue, plat::Window* parent, bool offerTray)
+    : ui::CTalvorDialog((registerTemplate(), kTemplateId), parent),
+      m_nExit(exitValue),
+      m_nNotShow(notShowValue),
+      offerTray_(offerTray) {
     if (const ui::DialogTemplate* t = ui::FindDialogTemplate(kTemplateId)) {
         clientSize = {ui::DluToPixelX(t->sizeDlu.cx), ui::DluToPixelY(t->sizeDlu.cy) + ui::kCaptionHeight};
         title = t->caption;
@@ -61,7 +64,9 @@ bool QvExitDlg::onInitDialog() {
     place(hide_, placeholder(35, 19, 106, 10));
     quit_ = new ui::CTalvorRadioBox();
     radio(quit_, L"关闭退出程序");
-    place(quit_, placeholder(35, 38, 85, 10));
+    // Without a tray the one choice takes the first row.
+    place(quit_, placeholder(35, offerTray_ ? 38 : 19, 85, 10));
+    hide_->SetVisible(offerTray_);
 
     ask_ = new ui::CTalvorCheckBox();
     ask_->GetStyle()->name = L"TradeSetupStep::chkHint";
@@ -85,8 +90,9 @@ bool QvExitDlg::onInitDialog() {
     hide_->checkChangedSignal.connect(this, &QvExitDlg::OnHideChecked);
     quit_->checkChangedSignal.connect(this, &QvExitDlg::OnQuitChecked);
 
-    quit_->SetCheck(m_nExit > 0);
-    hide_->SetCheck(m_nExit <= 0);
+    const bool quit = m_nExit > 0 || !offerTray_;
+    quit_->SetCheck(quit);
+    hide_->SetCheck(!quit);
     ask_->SetCheck(m_nNotShow > 0);
     return true;
 }

@@ -2,7 +2,8 @@
 // QvExitDlg: asks, when the main frame is closed, whether closing hides the
 // main window in the tray or quits, and whether to ask again. Run modally
 // with the stored bExit and bNotShow; after OK the two values hold the
-// answer.
+// answer. On a desktop without a notification area there is nowhere to hide
+// to: the dialog then offers and presets only quitting.
 //
 // UI thread only.
 
@@ -14,7 +15,7 @@ class QvExitDlg : public ui::CTalvorDialog {
 public:
     static constexpr int kTemplateId = 352;
 
-    QvExitDlg(int exitValue, int notShowValue, plat::Window* parent = nullptr);
+    QvExitDlg(int exitValue, int notShowValue, plat::Window* parent = nullptr, bool offerTray = true);
     ~QvExitDlg() override;
 
     // In: the stored values; out, after OK: 1 quit / 0 hide, 1 / 0 ticked.
@@ -40,6 +41,7 @@ private:
     ui::CTalvorRadioBox* quit_ = nullptr;
     ui::CTalvorCheckBox* ask_ = nullptr;
     ui::CTalvorButtonEx* ok_ = nullptr;
+    bool offerTray_ = true;
 };
 
 }  // namespace shell

@@ -45,8 +45,9 @@ plat::Image trayIcon() {
 
 }  // namespace
 
-std::optional<CMainFrame::ExitAnswer> CMainFrame::RunExitDialog(int exitChoice, int notShow, plat::Window* owner) {
-    QvExitDlg dlg(exitChoice, notShow, owner);
+std::optional<CMainFrame::ExitAnswer> CMainFrame::RunExitDialog(int exitChoice, int notShow, bool offerTray,
+                                                                 plat::Window* owner) {
+    QvExitDlg dlg(exitChoice, notShow, owner, offerTray);
     if (dlg.DoModal() != plat::IDOK) return std::nullopt;
     return ExitAnswer{dlg.m_nExit == 1, dlg.m_nNotShow == 1};
 }
@@ -338,6 +339,7 @@ void CMainFrame::HideToTray() {
 }
 
 void CMainFrame::CloseNow() {
+    if (exists() && isVisible()) wasMaximized_ = isMaximized();
     if (tray_) tray_->RemoveIcon();
     plat::Application* app = plat::Application::instance();
     destroy();
@@ -352,15 +354,18 @@ void CMainFrame::CloseOnStopSignal() {
 void CMainFrame::OnClose() {
     if (hooks_.beforeClose) hooks_.beforeClose();
     const FrameSettings s = ReadFrameSettings(settingsFile_);
+    // A window hidden where there is no tray could not be brought back.
+    const bool tray = hooks_.trayAvailable ? hooks_.trayAvailable() : plat::TrayIcon::isAvailable();
     if (CloseAsks(s)) {
         std::optional<ExitAnswer> answer;
-        if (hooks_.exitQuestion) answer = hooks_.exitQuestion(s.exitChoice, s.notShow);
-        else answer = RunExitDialog(s.exitChoice, s.notShow, this);
+        const int preset = tray ? s.exitChoice : 1;
+        if (hooks_.exitQuestion) answer = hooks_.exitQuestion(preset, s.notShow);
+        else answer = RunExitDialog(preset, s.notShow, tray, this);
         if (!answer) return;
-        WriteExitSettings(settingsFile_, answer->quit, answer->notShowAgain);
-        exitToHide_ = !answer->quit;
+        WriteExitSettings(settingsFile_, answer->quit || !tray, answer->notShowAgain);
+        exitToHide_ = !answer->quit && tray;
     }
-    if (exitToHide_) {
+    if (exitToHide_ && tray) {
         HideToTray();
         return;
     }

@@ -37,6 +37,10 @@ public:
         // Asks the exit question with the stored bExit and bNotShow;
         // nothing when it was cancelled. Without it the exit dialog asks.
         std::function<std::optional<ExitAnswer>(int, int)> exitQuestion;
+        // Whether the desktop has a notification area to hide the main
+        // window in; without one the exit question offers no hiding and a
+        // close quits. The desktop's own answer when empty.
+        std::function<bool()> trayAvailable;
         // Every close attempt saves the favourite formulas and closes the
         // usage statistics.
         std::function<void()> beforeClose;
@@ -83,6 +87,7 @@ public:
             using enum plat::hooks::Filler;
             visit("view", &Hooks::view, root);
             visit("exitQuestion", &Hooks::exitQuestion, inside);
+            visit("trayAvailable", &Hooks::trayAvailable, inside);
             visit("beforeClose", &Hooks::beforeClose, inside);
             visit("newsDownload", &Hooks::newsDownload, inside);
             visit("cloudIndexStart", &Hooks::cloudIndexStart, root);
@@ -103,8 +108,9 @@ public:
         }
     };
 
-    // The exit dialog, modal; nothing when it was cancelled.
-    static std::optional<ExitAnswer> RunExitDialog(int exitChoice, int notShow, plat::Window* owner);
+    // The exit dialog, modal; nothing when it was cancelled. Hiding in the
+    // tray is offered only when `offerTray`.
+    static std::optional<ExitAnswer> RunExitDialog(int exitChoice, int notShow, bool offerTray, plat::Window* owner);
 
     CMainFrame();
     ~CMainFrame() override;
@@ -138,6 +144,9 @@ public:
     void ShowFromTray();
     void HideToTray();
     bool ExitToHide() const { return exitToHide_; }
+    // Whether the frame is maximised, or was when it was last shown (hidden
+    // in the tray or closed): the next start opens it so again.
+    bool WasMaximized() const { return exists() && isVisible() ? isMaximized() : wasMaximized_; }
     // The add bar picked a commodity: the custom-stock script adds it.
     void OnSelfBlockInput(int goods);
     // The condition selection's result for a block.

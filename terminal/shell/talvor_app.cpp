@@ -191,13 +191,16 @@ CMainFrame::Hooks CTalvorApp::FrameHooks(const Services& services) {
 void CTalvorApp::PlaceMainWindow() {
     const fs::path store = SettingsStore();
     const int first = plat::sys::getPrivateProfileInt(kWorkSpaceSection, L"ApplicationFirst", 1, store);
+    // Maximised at the first start, and later as the frame was at its last exit.
+    const bool maximized =
+        first != 0 || plat::sys::getPrivateProfileInt(kWorkSpaceSection, L"Maximized", 0, store) != 0;
     plat::Rect r = frame_->windowRect();
     if (r.width() < kMinWidth || r.height() < kMinHeight) r = plat::Rect{0, 0, kMinWidth, kMinHeight};
     const plat::Rect area = plat::Window::workArea({r.left + r.width() / 2, r.top + r.height() / 2});
     const int x = area.left + (area.width() - r.width()) / 2;
     const int y = area.top + (area.height() - r.height()) / 2;
     frame_->move(plat::Rect{x, y, x + r.width(), y + r.height()});
-    frame_->show(first ? plat::ShowCommand::Maximize : plat::ShowCommand::Show);
+    frame_->show(maximized ? plat::ShowCommand::Maximize : plat::ShowCommand::Show);
     frame_->update();
     std::error_code ec;
     fs::create_directories(store.parent_path(), ec);
@@ -206,6 +209,11 @@ void CTalvorApp::PlaceMainWindow() {
 
 int CTalvorApp::ExitInstance() {
     if (frame_) {
+        const fs::path store = SettingsStore();
+        std::error_code ec;
+        fs::create_directories(store.parent_path(), ec);
+        plat::sys::writePrivateProfileString(kWorkSpaceSection, L"Maximized", frame_->WasMaximized() ? L"1" : L"0",
+                                             store);
         plat::ipc::setActivationHandler({});
         // The browser programs go with the view.
         if (services_.browser.finitPrograms) services_.browser.finitPrograms();

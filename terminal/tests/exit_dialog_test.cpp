@@ -52,6 +52,28 @@ TEST_F(ExitDialogTest, PresetsFollowTheStoredAnswersAndOkGivesTheChoice) {
     }
 }
 
+// Where the desktop has no tray, hiding is neither offered nor preset, even
+// when it was the stored answer.
+TEST_F(ExitDialogTest, WithoutATrayOnlyQuittingIsOffered) {
+    for (const int stored : {-1, 0, 1}) {
+        SCOPED_TRACE(stored);
+        shell::QvExitDlg dlg(stored, 0, nullptr, false);
+        ASSERT_TRUE(dlg.Create());
+        EXPECT_FALSE(dlg.hideRadio()->IsVisible());
+        EXPECT_TRUE(dlg.quitRadio()->IsVisible());
+        EXPECT_TRUE(dlg.quitRadio()->GetCheck());
+        EXPECT_FALSE(dlg.hideRadio()->GetCheck());
+        if (stored == -1) {
+            dlg.invalidate(true);
+            EXPECT_TRUE(dlg.grab().save(
+                (std::filesystem::path(TERMINAL_SHOT_DIR) / "terminal_exit_dialog_no_tray.png").string()));
+        }
+        ui::CTalvorArgs args;
+        dlg.OnOkClicked(nullptr, args);
+        EXPECT_EQ(dlg.m_nExit, 1);
+    }
+}
+
 TEST_F(ExitDialogTest, LooksFinished) {
     shell::QvExitDlg dlg(-1, -1);
     ASSERT_TRUE(dlg.Create());

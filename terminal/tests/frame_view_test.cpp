@@ -431,29 +431,59 @@ TEST_F(FrameViewTest, InitialUpdateLoadsTheFirstPageInViewingMode) {
     EXPECT_EQ(QvNodePanel::GetAppMode(), APPMODE_VIEW);
 }
 
+// The frame's last state, which the next start opens it in: maximised or
+// not when it closed, also when it was hidden in the tray first.
+TEST_F(FrameViewTest, TheFrameTellsWhetherItWasMaximizedWhenItClosed) {
+    for (const bool maximized : {true, false}) {
+        for (const bool hiddenFirst : {false, true}) {
+            SCOPED_TRACE(std::string(maximized ? "maximised" : "normal") + (hiddenFirst ? ", hidden first" : ""));
+            CMainFrame::Hooks hooks;
+            hooks.trayAvailable = [] { return true; };
+            hooks.exitQuestion = [](int, int) { return std::optional(CMainFrame::ExitAnswer{true, false}); };
+            open(std::move(hooks));
+            frame_->show(maximized ? plat::ShowCommand::Maximize : plat::ShowCommand::Show);
+            ASSERT_TRUE(testkit::pumpUntil([&] { return frame_->isMaximized() == maximized; }));
+            if (hiddenFirst) frame_->HideToTray();
+            frame_->dispatch(plat::WM_CLOSE);
+            ASSERT_FALSE(frame_->exists());
+            EXPECT_EQ(frame_->WasMaximized(), maximized);
+            frame_.reset();
+        }
+    }
+}
+
 TEST_F(FrameViewTest, CloseAsksAndFollowsTheAnswer) {
     struct Row {
         const char* stored;  // talvor.ini before the close
+        bool tray;           // the desktop has a notification area
         std::optional<CMainFrame::ExitAnswer> answer;
         bool asked;
+        int preset;  // bExit the question is asked with
         bool closed;
         bool hidden;
         const char* exitAfter;  // bExit after, "" for unchanged
     };
+    const char* hideAndAskNoMore = "[Exit]\nbExit=0\nbNotShow=1\n[Tray]\nbExitToHide=1\n";
     const Row rows[] = {
-        {"", std::nullopt, true, false, false, ""},                               // cancelled: stays
-        {"", CMainFrame::ExitAnswer{false, false}, true, false, true, "0"},        // hide chosen
-        {"", CMainFrame::ExitAnswer{true, true}, true, true, false, "1"},          // quit chosen
-        {"[Exit]\nbExit=0\nbNotShow=1\n[Tray]\nbExitToHide=1\n", std::nullopt, false, false, true, "0"},
-        {"[Exit]\nbExit=0\nbNotShow=1\n", std::nullopt, false, true, false, "0"},  // option off: quits
+        {"", true, std::nullopt, true, -1, false, false, ""},                         // cancelled: stays
+        {"", true, CMainFrame::ExitAnswer{false, false}, true, -1, false, true, "0"},  // hide chosen
+        {"", true, CMainFrame::ExitAnswer{true, true}, true, -1, true, false, "1"},    // quit chosen
+        {hideAndAskNoMore, true, std::nullopt, false, 0, false, true, "0"},
+        {"[Exit]\nbExit=0\nbNotShow=1\n", true, std::nullopt, false, 0, true, false, "0"},  // option off: quits
+        // Without a tray nothing hides the window: the question comes with
+        // quitting chosen, and a stored or given hide answer quits.
+        {"", false, std::nullopt, true, 1, false, false, ""},
+        {"", false, CMainFrame::ExitAnswer{false, false}, true, 1, true, false, "1"},
+        {hideAndAskNoMore, false, std::nullopt, false, 0, true, false, "0"},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(r.stored);
+        SCOPED_TRACE(std::string(r.stored) + (r.tray ? " with a tray" : " without a tray"));
         fs::remove(settings());
         if (*r.stored) std::ofstream(settings()) << r.stored;
         int asked = 0;
         std::pair<int, int> presets{0, 0};
         CMainFrame::Hooks hooks;
+        hooks.trayAvailable = [&] { return r.tray; };
         hooks.exitQuestion = [&](int e, int n) {
             ++asked;
             presets = {e, n};
@@ -464,7 +494,7 @@ TEST_F(FrameViewTest, CloseAsksAndFollowsTheAnswer) {
         open(std::move(hooks));
         frame_->dispatch(plat::WM_CLOSE);
         EXPECT_EQ(asked, r.asked ? 1 : 0);
-        if (r.asked) { EXPECT_EQ(presets, (std::pair{-1, -1})); }
+        if (r.asked) { EXPECT_EQ(presets, (std::pair{r.preset, -1})); }
         EXPECT_EQ(saves, 1) << "every close attempt saves the favourites";
         EXPECT_EQ(!frame_->exists(), r.closed);
         EXPECT_EQ(frame_->exists() && !frame_->isVisible(), r.hidden);
@@ -474,8 +504,10 @@ TEST_F(FrameViewTest, CloseAsksAndFollowsTheAnswer) {
         }
         frame_.reset();
         // The destroy writes the tray options.
+        // The stored option stays for a desktop with a tray.
+        const bool keptOption = r.stored == hideAndAskNoMore;
         EXPECT_EQ(plat::sys::getPrivateProfileString(L"Tray", L"bExitToHide", L"", settings()),
-                  r.hidden ? L"1" : L"0");
+                  r.hidden || keptOption ? L"1" : L"0");
     }
 }
 

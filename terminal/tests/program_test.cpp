@@ -340,6 +340,11 @@ TEST_F(ProgramTest, AStopClosesAsTheExitCommandDoes) {
         EXPECT_FALSE(plat::sys::isInstanceRunning("Talvor2011-6-7"));
         EXPECT_TRUE(testkit::waitFor([&] { return leftInRuntime().empty(); }, std::chrono::seconds(15)))
             << "left in the runtime folder: " << testing::PrintToString(leftInRuntime());
+        // Opened maximised (the first start, then as it was left), it notes
+        // so for the next start.
+        EXPECT_EQ(plat::sys::getPrivateProfileInt(shell::CTalvorApp::kWorkSpaceSection, L"Maximized", 0,
+                                                  shell::CTalvorApp::SettingsStore()),
+                  1);
     }
 }
 

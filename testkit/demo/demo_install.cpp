@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include "chart/drawtools/draw_line_serialize.h"
+#include "datahelpers/qvtime.h"
 #include "k_content.h"
 #include "panelmanager/content_factory.h"
 #include "panelmanager/panel_codes.h"
@@ -138,12 +139,12 @@ bool seedGroups(const world::World& world, const fs::path& clientDb) {
 bool seedDrawnLine(const world::World& world, const fs::path& folder) {
     const std::uint32_t goods = firstGroupGoods(world);
     const world::Commodity* c = world.commodity(goods);
-    const auto& days = world.tradingDays();
-    if (!c || days.size() < kDemoLineSpan + 1) return false;
-    // Anchors count bars back from the reference bar (the world's last day);
+    const DemoLineDays on = demoLineDays(world);
+    if (!c || on.to == 0) return false;
+    // Anchors count bars back from the reference bar (the line's last day);
     // prices in yuan.
-    const auto low = world.dailyBar(goods, days[days.size() - 1 - kDemoLineSpan]);
-    const auto last = world.dailyBar(goods, days.back());
+    const auto low = world.dailyBar(goods, on.from);
+    const auto last = world.dailyBar(goods, on.to);
     if (!low || !last) return false;
     CLineData line;
     line.type = kDemoLineType;
@@ -151,7 +152,10 @@ bool seedDrawnLine(const world::World& world, const fs::path& folder) {
     line.line_width = 2;
     line.points = {{static_cast<double>(kDemoLineSpan), static_cast<double>(low->low) / c->scale},
                    {0.0, static_cast<double>(last->high) / c->scale}};
-    line.anchor_ref = {0, 0, static_cast<double>(last->time), static_cast<double>(last->high) / c->scale};
+    // The chart keeps the reference bar's time in calendar seconds, as its
+    // bars' times read ("ShiJian"), and finds the bar again by it.
+    line.anchor_ref = {0, 0, static_cast<double>(qvtime_to_time_t(last->time)),
+                       static_cast<double>(last->high) / c->scale};
     CDrawLineSerialize store(folder / "draw_line");
     store.load();
     store.set_serialize_data(goods, PERIOD_DAY, kDemoLineBlock, {line});
@@ -232,6 +236,12 @@ bool writeDemoPage(const fs::path& pageFolder, int width, int height) {
         column.MemSet("CutLine02y", kDemoPagePanelHeight);
     }
     return document.Save();
+}
+
+DemoLineDays demoLineDays(const world::World& world) {
+    const auto& days = world.tradingDays();
+    if (days.size() < kDemoLineSpan + 2) return {};
+    return {days[days.size() - 2 - kDemoLineSpan], days[days.size() - 2]};
 }
 
 std::uint32_t firstGroupGoods(const world::World& world) {

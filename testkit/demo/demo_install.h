@@ -46,11 +46,19 @@ bool writeTextFile(const std::filesystem::path& file, const std::string& text, b
 std::uint32_t firstGroupGoods(const world::World& world);
 
 // The seeded trend line: a segment (drawing tool 1) on the daily K-line's
-// main block, from the low kDemoLineSpan days before the world's last day
-// to that day's high.
+// main block, from the low kDemoLineSpan trading days before the last day
+// that closed before the world's last day (the day the market trades live,
+// whose high is not reached yet) to that day's high.
 inline constexpr int kDemoLineType = 1;
 inline constexpr std::size_t kDemoLineSpan = 60;
 inline constexpr const char* kDemoLineBlock = "k_graph";
+// The line's two days (YYYYMMDD): where it starts and where it ends; zeros
+// when the world has too few days.
+struct DemoLineDays {
+    int from = 0;
+    int to = 0;
+};
+DemoLineDays demoLineDays(const world::World& world);
 
 // The demo user's own formula, in the formula library's text form, compiled
 // and written to Data/UserFml.fal by the seed.

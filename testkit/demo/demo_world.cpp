@@ -9,6 +9,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "datahelpers/qvtime.h"
 #include "platform/system/system.h"
 #include "testkit/cloudindex/cloud_index_service.h"
 #include "testkit/demo/demo_auto_share.h"
@@ -465,6 +466,12 @@ bool DemoWorld::start() {
         if (!publishDemoCloudIndicators(http.baseUrl(), users, peers->index, peers->cloud, why)) return fail(why);
     }
     if (!peers->market.start()) return fail("the market-data server did not start");
+    // The exchange keeps the market's time: its orders and fills are made
+    // at the market clock's instant, as a trader there sees it.
+    peers->spot.setClock([market = &peers->market] {
+        const std::uint64_t now = market->now();
+        return qvtime_to_time_t(now) * 1000 + static_cast<std::int64_t>(now % 1000);
+    });
     peers->spot.install(peers->spotHttp);
     if (!peers->spotHttp.start()) return fail("the spot exchange did not start");
     addDemoBrokerRoutes(peers->https);

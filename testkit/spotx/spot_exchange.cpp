@@ -1,5 +1,6 @@
 #include "spot_exchange.h"
 
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -9,8 +10,8 @@
 #include <boost/property_tree/xml_parser.hpp>
 
 #include "http_server.h"
-#include "reply_text.h"
 #include "platform/text/text.h"
+#include "reply_text.h"
 #include "testkit/world/world_spot.h"
 
 namespace testkit::spotx {
@@ -18,6 +19,17 @@ namespace testkit::spotx {
 namespace pt = boost::property_tree;
 
 namespace {
+
+// "YYYY-MM-DD hh:mm:ss" of an exchange-clock instant (milliseconds since the
+// epoch) in China Standard Time, as the platform writes its times.
+std::string exchangeTimeText(std::int64_t milliseconds) {
+    const std::time_t seconds = static_cast<std::time_t>(milliseconds / 1000) + 8 * 3600;
+    std::tm tm{};
+    ::gmtime_r(&seconds, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+    return text;
+}
 
 struct User {
     std::string password;
@@ -58,6 +70,7 @@ struct Trade {
     int side, settle;
     double price;
     int qty;
+    std::string time;  // when it was made, on the exchange clock
 };
 
 struct Injection {
@@ -132,7 +145,7 @@ std::string SpotExchange::Book::submit(const std::string& user, const pt::ptree&
     const Commodity* c = commodity(code);
     if (!c) return document("ordersubmit", 12, L"商品不存在");
     Order order{nextOrder++, user, code, req.get("BUY_SELL", 1), req.get("SETTLE_BASIS", 1),
-                req.get("PRICE", 0.0), req.get("QTY", 0), 0, 1, "2026-12-13 10:00:00"};
+                req.get("PRICE", 0.0), req.get("QTY", 0), 0, 1, exchangeTimeText(clock())};
     if (order.qty <= 0) return document("ordersubmit", 13, L"数量无效");
     order.bal = order.qty;
     const double price = last(*c);
@@ -140,7 +153,7 @@ std::string SpotExchange::Book::submit(const std::string& user, const pt::ptree&
     if (crosses) {
         order.bal = 0;
         order.status = 3;
-        Trade trade{nextTrade++, order.number, user, code, order.side, order.settle, price, order.qty};
+        Trade trade{nextTrade++, order.number, user, code, order.side, order.settle, price, order.qty, order.time};
         trades.push_back(trade);
         unannounced.push_back(trade);
         ++newTrades[user];
@@ -182,7 +195,7 @@ std::string SpotExchange::Book::tradeList(const std::string& user) {
     for (const auto& t : trades) {
         if (t.user != user) continue;
         rows += "<REC>" + field("TR_N", std::to_string(t.number)) + field("OR_N", std::to_string(t.order)) +
-                field("TI", "2026-12-13 10:00:01") + field("TY", std::to_string(t.side)) +
+                field("TI", t.time) + field("TY", std::to_string(t.side)) +
                 field("SE_F", std::to_string(t.settle)) + field("FI_I", "1") + field("CU_I", user + "00") +
                 field("CO_I", t.commodity) + field("PR", num(t.price)) + field("QTY", std::to_string(t.qty)) +
                 field("O_PR", num(t.price)) + field("LIQPL", "0") + field("COMM", "0") + field("S_TR_N", "0") +

@@ -51,6 +51,7 @@ std::vector<StepResult> Tour::run(const std::function<void(const StepResult&)>& 
         {"a trading system back-tested on one stock", &stepBackTest, false},
         {"the fund-flow panel", &stepFundFlow, false},
         {"the finance panel", &stepFinance, false},
+        {"the demo's trend line on the first A share's daily K-line", &stepSeededTrendLine, false},
         // The steps above read the world or need the market moving; the
         // ones below the roll need neither (the browser pane's page shows
         // the indices as the market plays them, before the open too), and

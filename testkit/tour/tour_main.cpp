@@ -136,6 +136,12 @@ int main(int argc, char** argv) {
     FILE* report = reportFd >= 0 ? ::fdopen(reportFd, "w") : nullptr;
     if (report == nullptr || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) report = stdout;
 
+    // Run as a user runs it, it walks as ctest walks it: offscreen, in the
+    // exchanges' time zone from the first line on (ctest sets both before
+    // the program starts), whatever the shell gave.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    plat::sys::setChinaTimeZone();
+
     tour_signals::watch();
     const auto tourStart = std::chrono::steady_clock::now();
     const auto secondsSince = [](std::chrono::steady_clock::time_point from) {
@@ -143,7 +149,6 @@ int main(int argc, char** argv) {
     };
     // The program's windows are reached by messages like any program's.
     plat::Application application(argc, argv, plat::Application::Options{true});
-    plat::sys::setChinaTimeZone();
 
     const testkit::TestFolders& folders = testkit::testFolders();
     // The built programs lie beside this one (TALVOR_HOME names the

@@ -26,6 +26,8 @@ std::filesystem::path stepSpiritToKLine(TourContext& tour);
 std::filesystem::path stepTimeShareAndBack(TourContext& tour);
 // steps/drawing.cpp
 std::filesystem::path stepTrendLine(TourContext& tour);
+// steps/seeded_line.cpp
+std::filesystem::path stepSeededTrendLine(TourContext& tour);
 // steps/formula.cpp
 std::filesystem::path stepFormulaEditor(TourContext& tour);
 std::filesystem::path stepFormulaNote(TourContext& tour);

@@ -33,6 +33,16 @@ public:
                 owner_.select(owner_.selected_ + (delta > 0 ? -3 : 3));
                 return 0;
             }
+            // A window system that activates the list as it appears (it
+            // was shown not to be) hands it the keys typed next: they are
+            // the edit box's, and the focus goes back there.
+            case plat::WM_SETFOCUS:
+                if (owner_.isVisible()) owner_.setFocus();
+                return 0;
+            case plat::WM_KEYDOWN:
+            case plat::WM_KEYUP:
+            case plat::WM_CHAR:
+                return plat::send(owner_.handle(), m.id, m.wparam, m.lparam);
         }
         return Window::handleMessage(m);
     }
@@ -173,16 +183,34 @@ plat::LResult CSelectGoodsDlg::handleMessage(plat::Message& m) {
         case plat::WM_ERASEBKGND:
             return 1;
         case plat::WM_CHAR:
+            // A window system that leaves the focus on the closed box hands
+            // it the next keys: the first one opens it again, as typed on
+            // the view.
             if (m.wparam >= 0x20 && m.wparam != 0x7F) {
-                input_ += static_cast<wchar_t>(m.wparam);
-                refresh();
+                if (!isVisible()) key_down(std::wstring(1, static_cast<wchar_t>(m.wparam)));
+                else {
+                    input_ += static_cast<wchar_t>(m.wparam);
+                    refresh();
+                }
             }
             return 0;
         case plat::WM_KEYDOWN:
-            if (editKey(static_cast<int>(m.wparam))) return 0;
+        case plat::WM_KEYUP:
+            // Other keys of a closed box are the main window's (F5, Enter).
+            if (!isVisible()) {
+                plat::Window* top = parent_;
+                while (top && top->parent()) top = top->parent();
+                if (top) return plat::send(top->handle(), m.id, m.wparam, m.lparam);
+                return 0;
+            }
+            if (m.id == plat::WM_KEYDOWN && editKey(static_cast<int>(m.wparam))) return 0;
             break;
         case plat::WM_MOUSEWHEEL:
             select(selected_ + (plat::wheelDeltaFromWParam(m.wparam) > 0 ? -3 : 3));
+            return 0;
+        case plat::WM_LBUTTONDOWN:
+            // A click into the box gives it the keys.
+            setFocus();
             return 0;
         case plat::WM_KILLFOCUS:
             // Focus taken by another window of the program closes the

@@ -1,5 +1,13 @@
 #include "ui/dialogs.h"
 
+#include <algorithm>
+#include <vector>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "test_app.h"
@@ -82,6 +90,39 @@ TEST_F(DialogsTest, MessageBoxesAndChoosersAreAnsweredByTheHooks) {
 
     setColorChooserAnswerer([](Color initial) { return std::optional<Color>(initial ^ 0xFFFFFF); });
     EXPECT_EQ(chooseColor(owner.handle(), rgb(255, 0, 0)), rgb(0, 255, 255));
+}
+
+// A file chooser that the user answers is Qt's own dialog: its labels and
+// buttons are Qt's texts, which read in Chinese like the rest of the program.
+TEST_F(DialogsTest, FileChoosersSpeakChinese) {
+    std::vector<QString> texts;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (dialog == nullptr || !dialog->isVisible()) continue;
+            for (const QLabel* label : dialog->findChildren<QLabel*>())
+                if (label->isVisible() && !label->text().isEmpty()) texts.push_back(label->text());
+            for (const QPushButton* button : dialog->findChildren<QPushButton*>())
+                if (button->isVisible() && !button->text().isEmpty()) texts.push_back(button->text());
+            dialog->reject();
+            poll.stop();
+        }
+    });
+    poll.start(20);
+    FileChooserInfo open;
+    open.kind = FileChooserInfo::Kind::Open;
+    open.owner = owner.handle();
+    open.title = L"打开页面";
+    open.filters = {{L"页面文件", L"*.pag"}};
+    EXPECT_TRUE(chooseFiles(open).empty());
+    ASSERT_FALSE(texts.empty()) << "no file dialog showed";
+    const auto has = [&](const QString& text) { return std::find(texts.begin(), texts.end(), text) != texts.end(); };
+    QString seen;
+    for (const QString& t : texts) seen += t + u'|';
+    EXPECT_TRUE(has(QStringLiteral("取消"))) << seen.toStdString();
+    EXPECT_FALSE(has(QStringLiteral("Cancel")) || has(QStringLiteral("Look in:")) || has(QStringLiteral("File &name:")))
+        << seen.toStdString();
 }
 
 TEST_F(DialogsTest, ModalDialogRunsUntilEnded) {

@@ -37,7 +37,7 @@ public:
     virtual void* TakePendingRequest(int category, int item, int subItem, int uncategorised) = 0;
     virtual void ReplayRequest(int category, int item, int subItem, int uncategorised, void* request) = 0;
     virtual void FreeRequest(int category, int item, int subItem, int uncategorised, void* request) = 0;
-    // The trade menu's spot-trading entry ("vuze"): the controller resets
+    // The trade menu's spot-trading entry ("现货交易"): the controller resets
     // the tab (12, 0, 65535) to its script defaults, selects it and shows
     // the trade pane of the active view.
     virtual void OnSpotTradePage() = 0;

@@ -97,7 +97,8 @@ void CTalvorMainTabCtrlBase::BuildTradeMenu(menu::CTalvorMenu& m) {
         }
         m.AppendItem(nullptr, 0, L"", true);
     }
-    m.AppendItem(nullptr, kTabTradeSpot, L"vuze");
+    // The spot-trading page, by the name its pane and prompt carry.
+    m.AppendItem(nullptr, kTabTradeSpot, L"现货交易");
     m.AppendItem(nullptr, kTabTradeSetup, L"设置委托");
     m.AppendItem(nullptr, kTabTradeOptions, L"修改委托");
     m.AppendItem(nullptr, kTabTradeHelp, L"帮助");

@@ -20,7 +20,9 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include "data_api.h"
@@ -216,6 +218,53 @@ void BoardTypingTest::typeCodeEnterAndF5(bool oneBurst) {
     EXPECT_EQ(chartGoods(), typed->id) << "the board's row was " << firstRow;
     EXPECT_EQ(QvContent::GetShare().goods_id, typed->id);
     EXPECT_FALSE(picker()->isVisible());
+}
+
+// Keys through Qt's platform input path, as a keyboard gives them: each
+// key to the window that has the focus when it is pressed, found anew for
+// every key (the spirit's box takes the focus as it opens), with Qt's
+// shortcut and input-method handling on the way. Typed on the board and on
+// the chart, every digit reaches the spirit and Enter opens the typed goods.
+TEST_F(BoardTypingTest, KeysFromThePlatformReachTheSpiritOnTheBoardAndTheChart) {
+    openTerminal();
+    const testkit::world::World world(testkit::world::WorldConfig::small());
+    std::vector<const testkit::world::Commodity*> codes;
+    for (const auto& c : world.commodities())
+        if (c.kind == testkit::world::Kind::AShare && c.code.size() == 6) codes.push_back(&c);
+    ASSERT_GE(codes.size(), 2u);
+    const auto typeAndEnter = [&](const testkit::world::Commodity& goods, const char* where) {
+        SCOPED_TRACE(std::string(where) + ": " + goods.code);
+        for (char c : goods.code) {
+            QWindow* focused = QGuiApplication::focusWindow();
+            ASSERT_NE(focused, nullptr) << "no window has the focus";
+            QTest::keyClick(focused, c);
+        }
+        ASSERT_TRUE(testkit::pumpUntil([&] {
+            return picker() && picker()->isVisible() && picker()->input() == QString::fromStdString(goods.code).toStdWString();
+        })) << "the spirit holds \"" << (picker() ? QString::fromStdWString(picker()->input()).toStdString() : "")
+            << "\"" << (picker() && picker()->isVisible() ? ", shown" : ", hidden");
+        ASSERT_TRUE(testkit::pumpUntil([&] { return !picker()->matches().empty(); }));
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+        ASSERT_TRUE(testkit::pumpUntil([&] { return QvContent::GetShare().goods_id == goods.id; }))
+            << "Enter did not open the typed goods";
+        EXPECT_TRUE(testkit::pumpUntil([] { return !picker()->isVisible(); }));
+    };
+    // The board: its first list clicked, as a user gives it the focus.
+    CGridCtrlEx* grid = board()->GetGridCtrl(0);
+    plat::Rect cell;
+    ASSERT_TRUE(grid->GetCellRect(grid->GetFixedRowCount(), 1, cell));
+    QWidget* gridWidget = grid->nativeWidget();
+    const QPoint at(cell.left + 4, cell.top + 4);
+    QTest::mouseClick(gridWidget->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      gridWidget->mapTo(gridWidget->window(), at));
+    ASSERT_TRUE(testkit::pumpUntil([&] { return page()->GetActiveContent() == board(); }));
+    typeAndEnter(*codes.front(), "on the board");
+    // The chart: F5 shows the typed goods' chart, which then takes the keys.
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_F5);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return chartGoods() == codes.front()->id; }, std::chrono::seconds(20)));
+    typeAndEnter(*codes.back(), "on the chart");
+    EXPECT_TRUE(testkit::pumpUntil([&] { return chartGoods() == codes.back()->id; }, std::chrono::seconds(20)))
+        << "the chart did not turn to the goods typed on it";
 }
 
 // Making the frame and filling the first page's board read nothing of the

@@ -26,6 +26,7 @@
 #include <sqlite3.h>
 
 #include "chart/drawtools/draw_line_serialize.h"
+#include "datahelpers/qvtime.h"
 #include "k_content.h"
 #include "login/core/hand_over.h"
 #include "login_list.h"
@@ -428,15 +429,22 @@ TEST_F(DemoWorldTest, TheDemoUsersDrawnLineAndFormulaAreReadByTheProgramsStores)
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].type, testkit::demo::kDemoLineType);
     ASSERT_EQ(stored[0].points.size(), 2u);
+    // The last day that closed before the live one, and 60 days before it.
     const auto& days = w.tradingDays();
-    const auto from = w.dailyBar(goods, days[days.size() - 1 - testkit::demo::kDemoLineSpan]);
-    const auto to = w.dailyBar(goods, days.back());
+    const testkit::demo::DemoLineDays on = testkit::demo::demoLineDays(w);
+    EXPECT_EQ(on.to, days[days.size() - 2]);
+    EXPECT_EQ(on.from, days[days.size() - 2 - testkit::demo::kDemoLineSpan]);
+    const auto from = w.dailyBar(goods, on.from);
+    const auto to = w.dailyBar(goods, on.to);
     ASSERT_TRUE(from && to);
     EXPECT_DOUBLE_EQ(stored[0].points[0].x, static_cast<double>(testkit::demo::kDemoLineSpan));
     EXPECT_DOUBLE_EQ(stored[0].points[0].y, static_cast<double>(from->low) / commodity->scale);
     EXPECT_DOUBLE_EQ(stored[0].points[1].x, 0.0);
     EXPECT_DOUBLE_EQ(stored[0].points[1].y, static_cast<double>(to->high) / commodity->scale);
-    EXPECT_DOUBLE_EQ(stored[0].anchor_ref.time, static_cast<double>(to->time)) << "anchored on the last day's bar";
+    // In calendar seconds, as the chart reads its bars' times and writes the
+    // lines drawn on them.
+    EXPECT_DOUBLE_EQ(stored[0].anchor_ref.time, static_cast<double>(qvtime_to_time_t(to->time)))
+        << "anchored on the last day's bar";
 
     // The user formula, compiled, as the terminal's formula store loads it.
     CFormulaTree formulas;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,12 +21,14 @@
 #include "../tour_world.h"
 #include "conditions/condition_rules.h"
 #include "content/trade_content.h"
+#include "datahelpers/qvtime.h"
 #include "facade/spot_trade_mgr.h"
 #include "page_commands.h"
 #include "panel/order_entry_rules.h"
 #include "terminal/shell/main_frame.h"
 #include "terminal/shell/shell_ids.h"
 #include "testkit/demo/demo_world.h"
+#include "testkit/marketsim/market_sim.h"
 #include "testkit/spotx/spot_exchange.h"
 #include "testkit/support/ui_home.h"
 #include "text/text.h"
@@ -210,6 +213,23 @@ fs::path stepSpotOrder(TourContext& tour) {
     expectTrue(listed, "the window's order list does not show the resting order " + narrow(code) + " at " +
                            std::to_string(low) + ":" + spotRowsText(orders));
     expectTrue(orders.list().itemText(row, 10) == L"已委托", "the order list does not show the order as placed");
+    // Placed at the market's time: its day and its minute (give or take the
+    // market's minute that passed meanwhile), not a fixed hour.
+    std::wstring placedAt;
+    for (const orderREC& o : orders.rows())
+        if (o.OR_N == number) placedAt = o.TIME;
+    const std::uint64_t marketNow = tour.world.demo()->marketSim()->now();
+    const auto minuteText = [](std::uint64_t t) {
+        char text[24];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", static_cast<int>(t / 10000000000000ULL),
+                      static_cast<int>(t / 100000000000ULL % 100), static_cast<int>(t / 1000000000ULL % 100),
+                      static_cast<int>(t / 10000000ULL % 100), static_cast<int>(t / 100000ULL % 100));
+        return plat::text::fromUtf8(text);
+    };
+    const std::wstring placedMinute = placedAt.substr(0, 16);
+    expectTrue(placedMinute == minuteText(marketNow) || placedMinute == minuteText(time_t_to_qvtime(qvtime_to_time_t(marketNow) - 60)),
+               "the order was placed at " + narrow(placedAt) + ", not at the market's time " +
+                   narrow(minuteText(marketNow)));
 
     // Ticked and cancelled from the list, after the user's yes.
     // The tick is the row's check box: the row clicked, then Home and Space.

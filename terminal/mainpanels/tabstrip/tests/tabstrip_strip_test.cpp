@@ -365,7 +365,7 @@ TEST_F(TabstripStrip, TradeMenuListsChannelsAboveTheFixedEntries) {
         Click(strip.tradeButton);
         ASSERT_EQ(strip.shownMenus.size(), 1u);
         EXPECT_EQ(strip.shownMenus[0],
-                  (Lines{"长河证券=10", "*北辰证券=11", "-", "vuze=3", "设置委托=0", "修改委托=1", "帮助=2"}));
+                  (Lines{"长河证券=10", "*北辰证券=11", "-", "现货交易=3", "设置委托=0", "修改委托=1", "帮助=2"}));
         EXPECT_EQ(handler.Take(), (Lines{r.event}));
     }
     // Another channel chosen: the caption follows; an unknown id falls back.
@@ -378,7 +378,7 @@ TEST_F(TabstripStrip, TradeMenuListsChannelsAboveTheFixedEntries) {
     strip.menuAnswer = [](menu::CTalvorMenu&) { return -1; };
     strip.ShowTradeMenu();
     ASSERT_EQ(strip.shownMenus.size(), 1u);
-    EXPECT_EQ(strip.shownMenus[0], (Lines{"vuze=3", "设置委托=0", "修改委托=1", "帮助=2"}));
+    EXPECT_EQ(strip.shownMenus[0], (Lines{"现货交易=3", "设置委托=0", "修改委托=1", "帮助=2"}));
     EXPECT_TRUE(handler.Take().empty());
 }
 
