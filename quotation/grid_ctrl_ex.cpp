@@ -372,8 +372,17 @@ void CGridCtrlEx::paintGridLines(plat::Canvas& c, const GridPaintLayout& l) cons
 
 void CGridCtrlEx::OnDraw(plat::Canvas& c) {
     const plat::Rect clip = c.clipBox();
-    if (!IsRedrawAllowed() || clip.isEmpty()) return;
     const plat::Rect client = GetGridClientRect();
+    if (!IsRedrawAllowed() || clip.isEmpty()) {
+        // The window was told this paint covers the cells' area: what a
+        // paint that draws nothing leaves there is the window's blank.
+        if (!clip.isEmpty()) c.fillRect(clip.intersect(client), plat::rgb(255, 255, 255));
+        return;
+    }
+    // Both ways below cover every pixel of the cells' area that is asked
+    // for (its background first, or the kept picture), so the window does
+    // not clear it before the next paint.
+    setOpaquePaintArea(client);
     c.intersectClipRect(client);
     if (GetVirtualMode()) SendCacheHintToParent(GetVisibleNonFixedCellRange());
     const PaintSlots slots = paintSlots(client);

@@ -296,7 +296,8 @@ void CQuotation::flashIfChanged(CGridCtrlEx* grid, int row, int col, int title, 
     const auto id = m_pData->GetData(grid, row, kTitleCommodityId);
     const std::uint32_t commodity = id ? CommodityFromText(id->text) : 0;
     if (commodity == 0) return;
-    auto [shown, first] = m_shownTexts.try_emplace({commodity, title}, value.text);
+    auto [shown, first] =
+        m_shownTexts.try_emplace(static_cast<std::uint64_t>(commodity) << 32 | static_cast<std::uint32_t>(title), value.text);
     if (first || shown->second == value.text) return;
     shown->second = value.text;
     if (value.changed) grid->StartFlash(row, col);

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "caption_wnd.h"
@@ -118,6 +119,6 @@ private:
     // service keeps a value's changed mark until the commodity's next quote,
     // and the list fetches its page again after any push: the mark alone
     // would flash a cell again on every fetch, so a flash starts only where
-    // the text moved.
-    std::map<std::pair<std::uint32_t, int>, std::wstring> m_shownTexts;
+    // the text moved. Keyed by commodity << 32 | title.
+    std::unordered_map<std::uint64_t, std::wstring> m_shownTexts;
 };

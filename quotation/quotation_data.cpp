@@ -204,6 +204,7 @@ void CQuotationDataBase<T>::ProcData(bool push, unsigned gridCount, unsigned row
         std::size_t first = 0;
         for (unsigned g = 0; g < gridCount; ++g) {
             Page page;
+            page.reserve(std::min(rows, result->rows.size() - std::min(first, result->rows.size())));
             for (std::size_t m = 0; m < rows && first + m < result->rows.size(); ++m) {
                 const auto& row = result->rows[first + m];
                 if (!row || row->size() < titleCount + 1) continue;
@@ -213,6 +214,7 @@ void CQuotationDataBase<T>::ProcData(bool push, unsigned gridCount, unsigned row
                 // fetched page is the list's alone and never changed, and a
                 // push brings a whole page of new texts.
                 TitleMap values;
+                values.reserve(titleCount + 1);
                 for (std::size_t j = 0; j < titleCount; ++j)
                     values[static_cast<int>(m_condition.m_vecTitles[j].id)] =
                         std::shared_ptr<stTitleFetchData>(row, &(*row)[j]);

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <vector>
 
+#include <boost/container/flat_map.hpp>
 #include <boost/signals2/connection.hpp>
 
 #include "feedgate/api/enums.h"
@@ -44,8 +45,10 @@ struct CRange {
 template <class T>
 class CQuotationDataBase {
 public:
-    using TitleMap = std::map<int, std::shared_ptr<stTitleFetchData>>;
-    using Page = std::map<int, TitleMap>;
+    // Sorted vectors: a board's cells are looked up several times each per
+    // push, and a page of 53 rows of 17 values is made anew on each.
+    using TitleMap = boost::container::flat_map<int, std::shared_ptr<stTitleFetchData>>;
+    using Page = boost::container::flat_map<int, TitleMap>;
 
     CQuotationDataBase(eDataType_T type, IDataCallback* callback);
     CQuotationDataBase(const CQuotationDataBase& other);

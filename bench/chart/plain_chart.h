@@ -13,9 +13,11 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QLine>
 #include <QLineF>
 #include <QPainter>
 #include <QPen>
+#include <QPoint>
 #include <QPointF>
 #include <QRect>
 #include <QString>
@@ -56,6 +58,9 @@ struct Chart {
     QImage image;
     std::uint32_t ground = 0, rise = 0x4848F0, fall = 0x7FD03C, grid = 0x404040, text = 0xC0C0C0;
     int axis_width = 70;
+    // Lines as a time-share pane draws them: 1-px aliased segments between
+    // whole pixels, a flat stretch one segment; else antialiased.
+    bool aliased_lines = false;
     std::vector<Block> blocks;
     std::vector<QString> bottom_texts;  // the time axis, evenly spread along the bottom
 
@@ -136,6 +141,10 @@ struct Chart {
         std::vector<QLineF> segments;
         for (const Series& s : b.series) {
             const QColor col = colour(s.colour);
+            if (s.kind == Series::Line && aliased_lines) {
+                paintAliasedLine(p, graph, b, s, step);
+                continue;
+            }
             if (s.kind == Series::Line) {
                 // Qt's quickest antialiased line path: one call for the
                 // series' separate segments (a polyline is stroked as a
@@ -172,6 +181,38 @@ struct Chart {
                 }
             }
         }
+    }
+
+    // A series as 1-px aliased segments between whole pixels; points on one
+    // row in a row (a flat stretch) make one segment.
+    void paintAliasedLine(QPainter& p, const QRect& graph, const Block& b, const Series& s, double step) {
+        p.setPen(QPen(colour(s.colour), 1));
+        std::vector<QLine> segments;
+        // The segment under way runs from `from` to `to`: flat, or one step.
+        QPoint from, to;
+        bool have = false;
+        auto flush = [&] {
+            if (have && from != to) segments.emplace_back(from, to);
+        };
+        for (std::size_t i = 0; i < s.values.size(); ++i) {
+            if (std::isnan(s.values[i])) {
+                flush();
+                have = false;
+                continue;
+            }
+            const QPoint point(graph.left() + static_cast<int>(step * static_cast<double>(i) + step / 2),
+                               static_cast<int>(row(b, s.values[i])));
+            if (have && point.y() == to.y() && from.y() == to.y()) {
+                to = point;  // the flat stretch goes on
+                continue;
+            }
+            flush();
+            from = have ? to : point;
+            to = point;
+            have = true;
+        }
+        flush();
+        p.drawLines(segments.data(), static_cast<int>(segments.size()));
     }
 };
 

@@ -14,7 +14,9 @@
 //                         lines over the 2,4xx minutes, a volume stick per
 //                         minute, the institutions' three outputs (flat at
 //                         zero), frames, dotted grid rows, the price and
-//                         percentage axes' texts, the legends and the dates
+//                         percentage axes' texts, the legends and the dates;
+//                         its lines drawn as the pane draws them (1-px
+//                         aliased segments, a flat stretch one segment)
 // Ratios are Time / the reference's Time of the same run. On a shared
 // machine, pin to one core and take medians of repetitions:
 //
@@ -162,6 +164,7 @@ plainchart::Chart plainChart() {
     // The pane's picture after one new minute, to compare against a change.
     if (const char* file = std::getenv("TIMESHARE_BENCH_PICTURE")) pane.image.save(file);
     plainchart::Chart chart = themedChart(kWidth, kHeight);
+    chart.aliased_lines = true;  // the pane draws its lines so
     const CTimeChartBlock* block = pane.content->get_ptrTimeChartBlock();
     const auto& records = block->main_Data()->chart_Records();
     plainchart::Block price;

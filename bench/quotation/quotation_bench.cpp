@@ -38,7 +38,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QString>
-
 #include <benchmark/benchmark.h>
 
 #include "first_rows_paint.h"
@@ -59,7 +58,9 @@ namespace {
 
 using namespace qvquote;
 constexpr std::uint32_t kBlock = 0xFFFC0101;
-constexpr int kMembers = 2000;
+// The members of the block in each way of choosing rows.
+enum class Rows { Cycling, Changing };
+int memberCount(Rows rows) { return rows == Rows::Cycling ? 2000 : 6000; }
 constexpr int kBoardWidth = 1920, kBoardHeight = 1080, kBoardRows = 53;
 
 // The columns of the shipped column files with their captions and kinds as
@@ -95,9 +96,9 @@ struct Member {
     double shares = 0, floatShares = 0;
 };
 
-std::vector<Member> makeMembers() {
+std::vector<Member> makeMembers(int count) {
     std::vector<Member> out;
-    for (int i = 0; i < kMembers; ++i) {
+    for (int i = 0; i < count; ++i) {
         Member m;
         wchar_t text[32];
         std::swprintf(text, 32, L"%06d", (i % 2 ? 600000 : 1) + i);
@@ -112,17 +113,38 @@ std::vector<Member> makeMembers() {
     return out;
 }
 
+// The members a changing board shows, in the order it shows them: a fixed
+// shuffle of the block.
+std::vector<std::size_t> shuffledOrder(std::size_t count) {
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i) order[i] = i;
+    std::uint32_t s = 2463534242u;
+    for (std::size_t i = count; i > 1; --i) {
+        s ^= s << 13, s ^= s >> 17, s ^= s << 5;
+        std::swap(order[i - 1], order[s % i]);
+    }
+    return order;
+}
+
 // The page of push `generation` for the titles asked: every row another
 // member than the push before, every figure one never written before.
-std::shared_ptr<stQuoteListFetchData> boardPage(const std::vector<Member>& members,
+std::shared_ptr<stQuoteListFetchData> boardPage(Rows how, const std::vector<Member>& members,
                                                 const std::vector<stTitleDesc>& titles, unsigned start, int rows,
                                                 std::uint64_t generation) {
+    static const std::vector<std::size_t> order = shuffledOrder(static_cast<std::size_t>(memberCount(Rows::Changing)));
     auto page = std::make_shared<stQuoteListFetchData>();
     for (int r = 0; r < rows; ++r) {
-        const std::size_t index = (generation * 131 + static_cast<std::size_t>(r) * 37) % members.size();
+        const std::size_t index =
+            how == Rows::Cycling
+                ? (generation * 131 + static_cast<std::size_t>(r) * 37) % members.size()
+                : order[(generation / 1000 * static_cast<std::size_t>(rows) + static_cast<std::size_t>(r)) %
+                        order.size()];
         const Member& m = members[index];
-        // A price and a change that no other push of the run gives.
-        const double close = 2 + static_cast<double>((index * 7907 + generation * 13) % 30000) / 100;
+        // A price and a change that no other push of the run gives; a
+        // changing board's members keep their previous close.
+        const double close = 2 + static_cast<double>((index * 7907 + (how == Rows::Cycling ? generation * 13 : 0)) %
+                                                     30000) /
+                                     100;
         const double change =
             (static_cast<double>((generation * 7 + static_cast<std::uint64_t>(r) * 11) % 2001) - 1000) / 10000 * close;
         const double last = close + change;
@@ -180,7 +202,8 @@ bool spinUntil(Done done) {
 }
 
 struct Board {
-    const std::vector<Member> members = makeMembers();
+    const Rows how;
+    const std::vector<Member> members;
     test::RecordingApi api;
     test::PageHost host;
     CQuotation* list = nullptr;                  // owned by the page
@@ -188,7 +211,7 @@ struct Board {
     std::uint64_t generation = freshGeneration();
     bool painted = false;  // the window painted since awaitFrame
 
-    Board() {
+    explicit Board(Rows rows) : how(rows), members(makeMembers(memberCount(rows))) {
         for (const ColumnRecord& c : kColumnRecords) {
             stTitle t;
             t.id = c.id;
@@ -198,12 +221,12 @@ struct Board {
         }
         stBlock b;
         b.id = kBlock;
-        b.count = kMembers;
+        b.count = static_cast<std::uint32_t>(members.size());
         plat::text::writeField(b.name, L"沪深A股");
         api.blocks[kBlock] = b;
         api.page = [this](const test::SortRequest& r) {
             if (next && static_cast<int>(next->rows.size()) == r.rows) return std::exchange(next, nullptr);
-            return boardPage(members, r.titles, r.start, r.rows, generation);
+            return boardPage(how, members, r.titles, r.start, r.rows, generation);
         };
         host.open(kBoardWidth, kBoardHeight);
         list = new CQuotation;
@@ -241,7 +264,7 @@ struct Board {
     void preparePush() {
         generation = freshGeneration();
         const CQuotationCondition& c = list->GetCondition();
-        next = boardPage(members, askedTitles(), c.m_nStartPos, c.m_nRowCount, generation);
+        next = boardPage(how, members, askedTitles(), c.m_nStartPos, c.m_nRowCount, generation);
         awaitFrame();
     }
     // The push as the program receives it (its message posted to the
@@ -275,8 +298,8 @@ bool boardAsMeant(benchmark::State& state, Board& board) {
     return true;
 }
 
-void BM_BoardPushToFrame(benchmark::State& state) {
-    Board board;
+void BM_BoardPushToFrame(benchmark::State& state, Rows rows) {
+    Board board(rows);
     if (!boardAsMeant(state, board)) return;
     for (auto _ : state) {
         state.PauseTiming();
@@ -286,8 +309,8 @@ void BM_BoardPushToFrame(benchmark::State& state) {
     }
 }
 
-void BM_BoardPaint(benchmark::State& state) {
-    Board board;
+void BM_BoardPaint(benchmark::State& state, Rows rows) {
+    Board board(rows);
     if (!boardAsMeant(state, board)) return;
     for (auto _ : state) {
         state.PauseTiming();
@@ -333,8 +356,8 @@ std::vector<CellText> shownCells(Board& board) {
     return out;
 }
 
-void BM_Reference_QtDrawText(benchmark::State& state) {
-    Board board;
+void BM_Reference_QtDrawText(benchmark::State& state, Rows rows) {
+    Board board(rows);
     if (!boardAsMeant(state, board)) return;
     const plat::Font themeFont = qvtheme::toFont(CQuotationBase::TextFont());
     QFont font(QString::fromStdWString(plat::resolvedFamily(themeFont)));
@@ -374,15 +397,18 @@ void BM_Reference_CopyPage(benchmark::State& state) {
 }
 
 void BM_ProcData60Rows(benchmark::State& state) {
-    Board board;
-    const auto page = boardPage(board.members, board.askedTitles(), 0, 60, freshGeneration());
+    Board board(Rows::Changing);
+    const auto page = boardPage(board.how, board.members, board.askedTitles(), 0, 60, freshGeneration());
     CQuotationData* data = board.list->GetDataSource();
     for (auto _ : state) data->ProcData(true, 1, -1, page);
 }
 
-BENCHMARK(BM_Reference_QtDrawText)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BoardPushToFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BoardPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Reference_QtDrawText, cycling, Rows::Cycling)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BoardPushToFrame, cycling, Rows::Cycling)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BoardPaint, cycling, Rows::Cycling)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Reference_QtDrawText, changing, Rows::Changing)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BoardPushToFrame, changing, Rows::Changing)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BoardPaint, changing, Rows::Changing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reference_CopyPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProcData60Rows)->Unit(benchmark::kMicrosecond);
 

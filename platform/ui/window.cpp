@@ -7,8 +7,8 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QPaintEvent>
 #include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
@@ -181,7 +181,15 @@ void Window::Impl::runPaint(const std::optional<QRegion>& within) {
     if (within) region &= *within;
     invalid -= region;
     if (region.isEmpty()) return;
-    clearBlank(region);
+    if (!opaquePaint.isEmpty() && region.intersects(opaquePaint)) {
+        // The paint covers this part itself: a fill first would be written
+        // over at once.
+        const QRegion covered = region.intersected(opaquePaint);
+        blank -= covered;
+        clearBlank(region.subtracted(covered));
+    } else {
+        clearBlank(region);
+    }
     auto ci = std::make_unique<Canvas::Impl>(&back);
     ci->baseClip = region;
     ci->applyClip();
@@ -535,6 +543,8 @@ Canvas Window::canvas() {
     };
     return Canvas(std::move(ci));
 }
+
+void Window::setOpaquePaintArea(const Rect& area) { impl_->opaquePaint = qt::rect(area); }
 
 void Window::paintInPlace(bool inPlace) {
     if (impl_->inPlace == inPlace) return;

@@ -144,6 +144,11 @@ public:
     // memory for a few lines of border. Its WM_PAINT must draw the whole
     // area asked for. Off by default.
     void paintInPlace(bool inPlace);
+    // The part of the window (client coordinates) that its WM_PAINT always
+    // covers with opaque pixels wherever it is asked to paint: that part is
+    // not filled with the blank colour before the paint. Empty (the
+    // default): all that is asked for is filled first.
+    void setOpaquePaintArea(const Rect& area);
     // The window and its children rendered into an image (a screenshot).
     Image grab();
     // Layered window content: the image becomes the back buffer and the

@@ -92,6 +92,8 @@ struct plat::Window::Impl {
     QRegion blank;
     // Painted straight onto the top-level window's picture (paintInPlace).
     bool inPlace = false;
+    // What the window's paint covers wherever asked (setOpaquePaintArea).
+    QRect opaquePaint;
     Canvas* paintCanvas = nullptr;
     QRect paintRect;
 

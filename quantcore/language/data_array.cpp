@@ -31,6 +31,12 @@ CDataArray& CDataArray::operator=(const CDataArray& other) {
 CDataArray::~CDataArray() { std::free(m_pData); }
 
 void CDataArray::SetSize(int size, int begin) {
+    const int32_t kept = m_nMaxSize;
+    SetSizeUnfilled(size, begin);
+    if (m_nMaxSize > kept) std::memset(m_pData + kept, 0, sizeof(float) * static_cast<size_t>(m_nMaxSize - kept));
+}
+
+void CDataArray::SetSizeUnfilled(int size, int begin) {
     if (size < 0) size = 0;
     if (m_nMaxSize < size) {
         void* grown = std::realloc(m_pData, sizeof(float) * static_cast<size_t>(size));
@@ -42,7 +48,6 @@ void CDataArray::SetSize(int size, int begin) {
             return;
         }
         m_pData = static_cast<float*>(grown);
-        std::memset(m_pData + m_nMaxSize, 0, sizeof(float) * static_cast<size_t>(size - m_nMaxSize));
         m_nMaxSize = size;
     }
     m_nSize = size;

@@ -20,6 +20,11 @@ public:
     // 0, old ones kept; never shrinks), then sets the size and the first valid
     // index (-1 when begin >= size). On allocation failure the series is empty.
     void SetSize(int size, int begin);
+    // As SetSize, but the values it adds are left unset: for the runner's
+    // own series, whose every value from the first valid index on is written
+    // before it is read. A 1M-bar series is 4 MB, and a fresh one filled
+    // with zeros that are overwritten at once costs as much as the run.
+    void SetSizeUnfilled(int size, int begin);
     // Copies the tag, the size and the values from other's first valid index
     // on; values before it keep their contents. Nothing for null.
     void CopyFrom(const CDataArray* other);

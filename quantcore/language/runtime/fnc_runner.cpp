@@ -158,13 +158,13 @@ void CFncRunner::PushSeries(CDataArray* series) {
         ForceIfInvolved(series);
     }
     if (series == m_pTemp.get()) {
-        m_pTemp->SetSize(m_nBarCount, m_pTemp->m_nBegin);
+        m_pTemp->SetSizeUnfilled(m_nBarCount, m_pTemp->m_nBegin);
         CDataArray* former = e.pData;
         e.pData = m_pTemp.release();
         m_pTemp.reset(former);
         return;
     }
-    e.pData->SetSize(m_nBarCount, -1);
+    e.pData->SetSizeUnfilled(m_nBarCount, -1);
     if (series && series->m_nBegin >= 0 && series->m_nBegin < series->m_nSize) {
         e.pData->CopyFrom(series);
         e.pData->SetSize(m_nBarCount, series->m_nBegin < m_nBarCount ? series->m_nBegin : -1);
@@ -200,7 +200,7 @@ void CFncRunner::PushPriceField(int argc, int field) {
     if (m_deferred.full()) ForceRecurrences();
     ++m_top;
     e.nKind = kKindSeries;
-    e.pData->SetSize(m_nBarCount, -1);
+    e.pData->SetSizeUnfilled(m_nBarCount, -1);
     if (!column->m_pData || column->m_nBegin < 0) return;
     e.pData->m_nBegin = 0;
     if (!quantcore::runtime::DeferredRecurrences::defersWork()) {
@@ -225,7 +225,7 @@ void CFncRunner::NumberToSeries(tagSTACKITEM& e) {
     if (e.nKind == kKindSeries) return;
     if (!e.pData) e.pData = new CDataArray;
     ForceIfInvolved(e.pData);
-    e.pData->SetSize(m_nBarCount, 0);
+    e.pData->SetSizeUnfilled(m_nBarCount, 0);
     std::fill(e.pData->m_pData, e.pData->m_pData + m_nBarCount, e.fValue);
     e.pData->m_nBegin = m_nBarCount > 0 ? 0 : -1;
     e.nKind = kKindSeries;
@@ -233,7 +233,7 @@ void CFncRunner::NumberToSeries(tagSTACKITEM& e) {
 
 CDataArray* CFncRunner::Temp() {
     ForceIfInvolved(m_pTemp.get());
-    m_pTemp->SetSize(m_nBarCount, -1);
+    m_pTemp->SetSizeUnfilled(m_nBarCount, -1);
     return m_pTemp.get();
 }
 
@@ -418,7 +418,7 @@ void CFncRunner::ReadVariable(const tagCODE& item) {
         }
         ++m_top;
         e.nKind = kKindSeries;
-        e.pData->SetSize(m_nBarCount, n->m_pSeries->m_nBegin);
+        e.pData->SetSizeUnfilled(m_nBarCount, n->m_pSeries->m_nBegin);
         m_deferred.add(quantcore::runtime::DeferredRecurrences::Kind::Copy, e.pData, n->m_pSeries, n->m_pSeries->m_nBegin, 0, 0, 0);
         return;
     }
@@ -497,7 +497,7 @@ void CFncRunner::Assign(const tagCODE& item) {
         if (!n->m_pSeries) n->m_pSeries = new CDataArray;
         CDataArray* sr = n->m_pSeries;
         if (n->m_nKind != kKindSeries || sr->m_nSize != m_nBarCount) {
-            sr->SetSize(m_nBarCount, -1);
+            sr->SetSizeUnfilled(m_nBarCount, -1);
             std::fill(sr->m_pData, sr->m_pData + m_nBarCount, 0.0f);
             n->m_nKind = kKindSeries;
         }
@@ -684,7 +684,7 @@ void CFncRunner::SelectionSigns() {
         int s = ParamCount() + k;
         CSymtabNode* n = GetNode(s);
         if (!n->m_pSeries) n->m_pSeries = new CDataArray;
-        n->m_pSeries->SetSize(m_nBarCount, 0);
+        n->m_pSeries->SetSizeUnfilled(m_nBarCount, 0);
         n->m_pSeries->CopyFrom(0.0f, 0);
         n->m_pSeries->m_nBegin = m_nBarCount > 0 ? 0 : -1;
         item->m_bDraw = 0;

@@ -1,3 +1,5 @@
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -122,5 +124,53 @@ TEST(RunnerColumnsTest, RunsAgainGiveTheBitsOfAFreshRunner) {
         const float* first = reused.m_pResults[0]->m_pData->m_pData;
         ASSERT_EQ(reused.Run(), 0);
         if (sameBuffer) { EXPECT_EQ(reused.m_pResults[0]->m_pData->m_pData, first) << rt_test::narrow(source); }
+    }
+}
+
+// A fresh runner takes its series from memory that is not cleared first:
+// its results, from each line's first valid index on, are the same bits
+// whatever that memory held before.
+TEST(RunnerColumnsTest, SeriesFromUnclearedMemoryGiveTheSameBits) {
+    const wchar_t* sources[] = {
+        L"RSV := (C - LLV(L, 9)) / (HHV(H, 9) - LLV(L, 9)) * 100; K: SMA(RSV, 3, 1); D: SMA(K, 3, 1); J: 3 * K - 2 * D;",
+        L"DIFF: EMA(C, 12) - EMA(C, 26); DEA: EMA(DIFF, 9); MACD: (DIFF - DEA) * 2;",
+        L"LC := REF(C, 1); X: SMA(MAX(C - LC, 0), 6, 1) / SMA(ABS(C - LC), 6, 1) * 100;",
+        L"A := REF(C, 3); B := A + H; X: SUM(B, 4); Y: REF(X, 2) + 1; Z: IF(C > O, C, O);",
+        L"X: C; X[5] := 7; Y: H * 2 - L;",
+    };
+    constexpr int kBars = 60;
+    // Leaves the freed heap blocks of a series' size (and of the stack's
+    // and variables' other sizes) holding `value`.
+    auto dirtyTheHeap = [](float value) {
+        std::vector<float*> blocks;
+        for (int round = 0; round < 64; ++round)
+            for (int n : {kBars, kBars + 1, kBars * 2}) {
+                auto* p = static_cast<float*>(std::malloc(sizeof(float) * static_cast<size_t>(n)));
+                ASSERT_NE(p, nullptr);
+                for (int i = 0; i < n; ++i) p[i] = value;
+                blocks.push_back(p);
+            }
+        for (float* p : blocks) std::free(p);
+    };
+    for (const wchar_t* source : sources) {
+        std::vector<std::vector<float>> first;
+        for (float garbage : {std::nanf(""), 3.0e38f, -1.0f}) {
+            dirtyTheHeap(garbage);
+            rt_test::Runner run(rt_test::makeDaily(kBars, 7));
+            ASSERT_EQ(run.run(source), 0) << rt_test::narrow(source);
+            std::vector<std::vector<float>> lines;
+            for (int i = 0; i < run.runner().m_nResultCount; ++i) {
+                const CDataArray* line = run.line(i);
+                ASSERT_NE(line, nullptr);
+                ASSERT_GE(line->m_nBegin, 0) << rt_test::narrow(source) << " line " << i;
+                lines.emplace_back(line->m_pData + line->m_nBegin, line->m_pData + kBars);
+                lines.back().insert(lines.back().begin(), static_cast<float>(line->m_nBegin));
+            }
+            if (first.empty()) first = lines;
+            ASSERT_EQ(lines.size(), first.size());
+            for (size_t i = 0; i < lines.size(); ++i)
+                EXPECT_EQ(std::memcmp(lines[i].data(), first[i].data(), sizeof(float) * lines[i].size()), 0)
+                    << rt_test::narrow(source) << " line " << i << " after memory holding " << garbage;
+        }
     }
 }
