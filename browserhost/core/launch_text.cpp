@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "system/atomic_file.h"
 #include "text/text.h"
 
 namespace browserhost {
@@ -86,8 +87,9 @@ std::filesystem::path preparePrivateCache(const std::filesystem::path& sharedCac
         sharedCache / std::filesystem::path(plat::text::toUtf8(privateCacheFolderName(launch)));
     std::error_code ignored;
     std::filesystem::create_directory(folder, ignored);
-    std::filesystem::copy_file(sharedCache / "Cookies", folder / "Cookies",
-                               std::filesystem::copy_options::overwrite_existing, ignored);
+    // The session's cookies, whole or not at all (a program reading the
+    // copy never meets half a file), and private to the user.
+    plat::sys::copyFileAtomically(sharedCache / "Cookies", folder / "Cookies", 0600);
     return folder;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 
 #include "datahelpers/qvlog.h"
 #include "feedgate/common/service_slot.h"
@@ -15,6 +16,7 @@
 #include "feedgate/store/static_services.h"
 #include "feedgate/store/store_log.h"
 #include "qvutility.h"
+#include "system/atomic_file.h"
 
 namespace {
 
@@ -147,9 +149,17 @@ std::wstring CIndexDataMgr::downloadIndexFile(const fgindex::IndexDocItem& doc, 
     // never written, and the indicator keeps an empty file path.
     const std::string name = fgindex::IndexFileName(url);
     if (!name.empty()) {
+        // Downloaded beside its name and renamed over it once whole: a cut
+        // transfer or a failed one leaves the earlier copy, never half a file.
         const std::string target = folder + "/" + name;
-        std::remove(target.c_str());
-        if (fgtransfer::GetURLFile(url, target, kDownloadTimeoutMs) == 0) return string2wstring(target);
+        const std::filesystem::path temporary = plat::sys::makeTemporaryFor(target);
+        if (!temporary.empty()) {
+            if (fgtransfer::GetURLFile(url, temporary.string(), kDownloadTimeoutMs) == 0 &&
+                plat::sys::commitFile(temporary, target))
+                return string2wstring(target);
+            std::error_code ec;
+            std::filesystem::remove(temporary, ec);
+        }
     }
     WriteLog("[E] %d %s(%d): %s", errno, "CIndexDataMgr::_UpdateIndex", __LINE__, url.c_str());
     WriteLog("[E] %d %s(%d): 公式下载失败 %s %d", errno, "CIndexDataMgr::_UpdateIndex", __LINE__,

@@ -508,27 +508,33 @@ void NetworkIOMgr::MarketStatusSteps(const std::uint8_t* body, std::int32_t leng
         return;
     auto& statics = CStaticDataMgr::Instance();
     for (const fw::Ms& ms : records) {
-        const auto time = static_cast<std::uint64_t>(ms.time);
+        // The packed record's fields are copied out first: in a vector of
+        // 11-byte records every other market id sits at an odd address, and
+        // the maps below take their keys by reference.
+        const std::uint16_t market = ms.market_id;
+        const std::int64_t heard = ms.time;
+        const std::uint8_t status = ms.market_status;
+        const auto time = static_cast<std::uint64_t>(heard);
         if (!(time > kUnsetTime && time < kOpenUpperBound)) continue;
-        const stMarketStatus_T stored = statics.ReadMarketStatus(ms.market_id);
-        if (stored.market_status == ms.market_status && stored.time == ms.time) continue;
-        _network_io.SetMarketStatus(ms.market_id, ms.market_status);
+        const stMarketStatus_T stored = statics.ReadMarketStatus(market);
+        if (stored.market_status == status && stored.time == heard) continue;
+        _network_io.SetMarketStatus(market, status);
         const auto day = static_cast<std::uint32_t>(time / 1000000000ULL);
         // A market heard before its open on a later day than it was last
         // heard on (a server restarted for the new day) has begun that day
         // already: its pre-open shows no trade of the day before.
-        const bool preOpenOfLaterDay = stored.market_status != 255 && ms.market_status == 0 &&
+        const bool preOpenOfLaterDay = stored.market_status != 255 && status == 0 &&
                                        day > static_cast<std::uint64_t>(stored.time) / 1000000000ULL;
-        if ((stored.market_status == 0 && ms.market_status == 2) || preOpenOfLaterDay) {
-            auto cleared = _market_clear_days.find(ms.market_id);
+        if ((stored.market_status == 0 && status == 2) || preOpenOfLaterDay) {
+            auto cleared = _market_clear_days.find(market);
             if (cleared == _market_clear_days.end() || cleared->second != day) {
-                ClearMarketData(ms.market_id);
-                statics.FireEventNotice(NOTICE_MARKET_NEWDAY, ms.market_id, nullptr, std::string(), 0);
-                _market_clear_days[ms.market_id] = day;
+                ClearMarketData(market);
+                statics.FireEventNotice(NOTICE_MARKET_NEWDAY, market, nullptr, std::string(), 0);
+                _market_clear_days[market] = day;
                 g_write_log(false, ".di.log", "market clear!\r\n");
             }
         }
-        statics.SetMarketStatus(ms.market_id, ms.time, ms.market_status);
+        statics.SetMarketStatus(market, heard, status);
     }
 }
 

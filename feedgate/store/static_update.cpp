@@ -185,10 +185,9 @@ void CStaticDataMgr::restoreStaticBackup(const std::string& backup) {
         fgstore::logError("CStaticDataMgr::UpdateStaticData, static database still in use, not restored\r\n");
         return;
     }
-    std::error_code ec;
-    fs::copy_file(backup, live + ".restore", fs::copy_options::overwrite_existing, ec);
-    if (!ec && !plat::sys::commitFile(live + ".restore", live)) ec = std::error_code(errno, std::generic_category());
-    if (ec) fgstore::logError("CStaticDataMgr::UpdateStaticData, restore failed, " + ec.message() + "\r\n");
+    if (!plat::sys::copyFileAtomically(backup, live))
+        fgstore::logError("CStaticDataMgr::UpdateStaticData, restore failed, " + plat::sys::failureReason(errno) +
+                          "\r\n");
 }
 
 int CStaticDataMgr::UpdateStaticData(std::string archive, bool reload) {
@@ -204,8 +203,9 @@ int CStaticDataMgr::UpdateStaticData(std::string archive, bool reload) {
     fs::create_directories(fs::path(backup).parent_path(), ec);
     // Always a fresh copy: an old file left by an interrupted run must not be
     // what a failure puts back.
-    fs::copy_file(live, backup, fs::copy_options::overwrite_existing, ec);
-    const bool haveBackup = !ec;
+    // Through a temporary renamed over the old backup and flushed: a power
+    // cut never leaves half a backup for a failure to put back.
+    const bool haveBackup = plat::sys::copyFileAtomically(live, backup);
     const int result = _runSqlScripts(scratch);
     if (result < 0) {
         if (haveBackup) restoreStaticBackup(backup);
@@ -228,8 +228,7 @@ int CStaticDataMgr::UpdateStaticDataEx(std::string path, bool reload, int kind) 
     std::error_code ec;
     if (!text.empty()) {
         fs::create_directories(fs::path(backup).parent_path(), ec);
-        fs::copy_file(CDBMgr::DataFile("talvor_static.dat"), backup, fs::copy_options::overwrite_existing, ec);
-        haveBackup = !ec;
+        haveBackup = plat::sys::copyFileAtomically(CDBMgr::DataFile("talvor_static.dat"), backup);
         if (kind == 1 || kind == 2) {
             std::vector<stCommodity> rows;
             result = _parseCodeInfo(text, rows);

@@ -194,10 +194,18 @@ private:
     // to our own file or checked it is one of our picture names. Any other
     // would make every viewer's page fetch an outside address or read a
     // local file.
+    // Of a received name given twice only the first, which the rules
+    // checked, is kept: a second "src" would pass unchecked.
     std::wstring attributes(const ui::CTagElement& element, bool ownSource = false) const {
         std::wstring out;
+        std::vector<std::wstring> seen;
         for (const auto& attribute : element.GetAttributes()) {
             ui::CTagAttribute kept = attribute;
+            if (!outgoing_) {
+                const std::wstring name = roomLower(attribute.name);
+                if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+                seen.push_back(name);
+            }
             if (!outgoing_ && !ownSource && roomNameIs(attribute.name, L"src")) continue;
             if (!outgoing_ && !roomNameIn(kRoomHtmlAttributes, attribute.name)) {
                 if (roomNameIs(attribute.name, L"href") && attribute.value == kRoomScriptHref) {

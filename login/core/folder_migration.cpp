@@ -124,8 +124,10 @@ bool CopyTree(const fs::path& source, const fs::path& destination, const fs::pat
             if (!fs::is_directory(to, made)) return false;
             if (!CopyTree(from, to, skip)) return false;
         } else if (it->is_regular_file(ec)) {
-            std::error_code copied;  // single files that fail are left out
-            fs::copy_file(from, to, fs::copy_options::overwrite_existing, copied);
+            // Single files that fail are left out; each lands whole or not
+            // at all, with the permissions it had.
+            const fs::perms perms = it->status(ec).permissions();
+            plat::sys::copyFileAtomically(from, to, static_cast<mode_t>(perms & fs::perms::mask));
         }
     }
     return true;

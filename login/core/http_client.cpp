@@ -244,6 +244,9 @@ int perform(Request& r) {
     } else if (code == CURLE_ABORTED_BY_CALLBACK && r.cancel && r.cancel->load()) {
         setLastError("cancelled");
         result = HTTP_CANCELLED;
+    } else if (code == CURLE_OPERATION_TIMEDOUT) {
+        setLastError("no answer within " + std::to_string(r.timeoutSeconds) + " s");
+        result = HTTP_TIMED_OUT;
     } else if (code == CURLE_WRITE_ERROR && r.tooLarge) {
         setLastError("reply larger than " + std::to_string(r.maxBytes) + " bytes");
         result = HTTP_REPLY_TOO_LARGE;
@@ -393,7 +396,7 @@ bool ParseCookieLine(const std::string& line, stCookieItem& out) {
 int HttpRequestWithCookies(const std::string& url, const stHttpConnection& connection,
                            const std::string& cookieJar, std::string& reply,
                            stCookieItem* cookies, int& count, const std::string& form,
-                           const std::atomic<bool>* cancel) {
+                           const std::atomic<bool>* cancel, long timeoutSeconds) {
     setLastError("");
     const std::string temp = folderOf(cookieJar) + "/qirvo_temp.$$$";
     ensurePrivateFile(temp);
@@ -406,7 +409,7 @@ int HttpRequestWithCookies(const std::string& url, const stHttpConnection& conne
     r.count = &count;
     r.form = form;
     r.maxBytes = kAnswerBytes;
-    r.timeoutSeconds = kLoginTimeoutSeconds;
+    r.timeoutSeconds = timeoutSeconds;
     r.cancel = cancel;
     const int result = perform(r);
     if (file) std::fclose(file);

@@ -34,6 +34,7 @@ enum HttpResult : int {
     HTTP_BAD_STATUS = 7,
     HTTP_REPLY_TOO_LARGE = 8,   // a login or service answer past kAnswerBytes
     HTTP_CANCELLED = 9,         // the caller's cancel flag was raised
+    HTTP_TIMED_OUT = 10,        // no whole answer within the request's time limit
 };
 
 // A login or service answer is a few kilobytes: a longer one is refused
@@ -83,7 +84,8 @@ bool ParseCookieLine(const std::string& line, stCookieItem& out);
 int HttpRequestWithCookies(const std::string& url, const stHttpConnection& connection,
                            const std::string& cookieJar, std::string& reply,
                            stCookieItem* cookies, int& count, const std::string& form = {},
-                           const std::atomic<bool>* cancel = nullptr);
+                           const std::atomic<bool>* cancel = nullptr,
+                           long timeoutSeconds = kLoginTimeoutSeconds);
 
 // True exactly for result 0; the body is appended to `reply`.
 bool HttpGetString(const std::string& url, const stHttpConnection& connection, std::string& reply,

@@ -55,7 +55,8 @@ LoginExchangeResult RunLoginExchange(const LoginRequest& request, const std::str
         reply.clear();
         count = room;
         const int code =
-            HttpRequestWithCookies(request.url, attempts[i], jar, reply, cookies, count, request.form, cancel);
+            HttpRequestWithCookies(request.url, attempts[i], jar, reply, cookies, count, request.form, cancel,
+                                   request.timeoutSeconds);
         if (code == HTTP_OK) {
             result.attempt = i;
             break;
@@ -63,6 +64,11 @@ LoginExchangeResult RunLoginExchange(const LoginRequest& request, const std::str
         if (code == HTTP_CANCELLED) {
             launcherLog().Write(L"登录已取消: %ls", Utf8ToWide(logUrl).c_str());
             result.cancelled = true;
+            return result;
+        }
+        if (code == HTTP_TIMED_OUT) {
+            launcherLog().Write(failure, Utf8ToWide(logUrl).c_str(), AnsiToWide(HttpLastError()).c_str());
+            result.message = kLoginTimedOutText;
             return result;
         }
         if (code == HTTP_REPLY_TOO_LARGE) {

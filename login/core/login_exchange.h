@@ -13,6 +13,7 @@
 struct LoginRequest {
     std::string url;
     std::string form;
+    long timeoutSeconds = kLoginTimeoutSeconds;  // one attempt's whole limit
 };
 
 // The account login request: the passport address followed by
@@ -42,7 +43,8 @@ struct LoginExchangeResult {
 // "qirvo_cookie.jar" lies there too.
 // The outside exchange starts from an empty cookie jar, so no cookie of an
 // earlier account is sent.
-// An answer past kAnswerBytes ends the attempts with kUnreadableReplyText.
+// An answer past kAnswerBytes ends the attempts with kUnreadableReplyText,
+// and one attempt without an answer in its time limit with kLoginTimedOutText.
 // Raising `*cancel` (the user's cancel, from the UI thread while this runs
 // on a worker) ends the exchange soon with `cancelled` and no message.
 // Threads: any one thread at a time.
@@ -54,4 +56,7 @@ LoginExchangeResult RunLoginExchange(const LoginRequest& request, const std::str
                                      bool allowPlainHttp, const std::atomic<bool>* cancel = nullptr);
 
 inline constexpr const wchar_t kNoInternetText[] = L"不能连接Internet网络";
+// A passport that took the connection and then said nothing: the other ways
+// to it (proxies, another resolver) would each wait as long again.
+inline constexpr const wchar_t kLoginTimedOutText[] = L"登录服务器没有回答，请稍后再试";
 inline constexpr const wchar_t kPlainHttpLoginText[] = L"登录地址不是安全连接(https), 未发送账号和密码";

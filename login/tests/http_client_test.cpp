@@ -1,10 +1,14 @@
 #include "http_client.h"
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "file_helpers.h"
@@ -98,6 +102,34 @@ TEST_F(HttpClientTest, RejectedAndUnreachableLoginsGiveTheirTexts) {
         EXPECT_EQ(read(dir_ / "token.dat"), "previous");
     }
     EXPECT_EQ(server_.requests().size(), 3u + 4u);  // the failing service was tried four times
+}
+
+// A passport that takes the connection and says nothing is told as a
+// passport without an answer after one attempt's limit, not as a machine
+// without a network after every attempt's.
+TEST_F(HttpClientTest, ASilentPassportIsToldAsATimeoutAfterOneAttempt) {
+    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent, 8), 0);  // connections wait in the backlog, never answered
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    LoginRequest request = BuildPassportRequest(
+        "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/passport?", kAccountGbk, kPasswordGbk);
+    request.timeoutSeconds = 1;
+    const auto result = RunLoginExchange(request, passport_, ConnectionAttempts(direct_, ""), dir_, nullptr, 0,
+                                         ExchangeKind::Account, true);
+    EXPECT_FALSE(result.accepted);
+    EXPECT_EQ(result.message, kLoginTimedOutText);
+    EXPECT_EQ(result.attempt, -1);
+    int connections = 0;
+    ASSERT_EQ(::fcntl(silent, F_SETFL, O_NONBLOCK), 0);
+    for (int c; (c = ::accept(silent, nullptr, nullptr)) >= 0; ++connections) ::close(c);
+    EXPECT_EQ(connections, 1) << "the other ways to the passport were not tried";
+    ::close(silent);
 }
 
 // A password goes over plain http only where the deployment allows it:

@@ -117,8 +117,8 @@ TEST_F(LauncherProgramTest, ASecondLauncherEndsWhileTheFirstWaitsForTheUser) {
 TEST_F(LauncherProgramTest, AStopSignalClosesTheWaitingLauncherInOrder) {
     writeLoginList(0);
     // A temporary of a login list whose save was cut short in an earlier run.
-    const fs::path stale = install_ / "login" / ".login.xml.q7Rt2w";
-    put("install/login/.login.xml.q7Rt2w", "<logininfolist>");
+    const fs::path stale = install_ / "login" / ".login.xml.talvor-tmp-q7Rt2w";
+    put("install/login/.login.xml.talvor-tmp-q7Rt2w", "<logininfolist>");
     const timespec hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, stale.c_str(), hourAgo, 0), 0);
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {

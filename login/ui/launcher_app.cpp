@@ -109,6 +109,13 @@ bool CTalvorLoginApp::InitInstance() {
         plat::messageBox(0, L"QirvoOstrel更名为Qirvo新Zerl，软件程序现已完成更新！\n谢谢您的支持！",
                          AnsiToWide(m_descriptor.GetTitle()), plat::MB_ICONWARNING);
 
+    // Without its runtime folder no program of the suite can reach another:
+    // the user is told why instead of meeting a launcher that does nothing.
+    if (const std::wstring fault = plat::sys::runtimeFolderFault(); !fault.empty()) {
+        launcherLog().Write(L"%ls", fault.c_str());
+        plat::messageBox(0, fault, kProductTitle, plat::MB_ICONERROR);
+        return false;
+    }
     if (otherInstanceRaised()) return false;
     ownInstance_ = std::make_unique<plat::ipc::SingleInstance>(kLauncherInstance);
     if (!ownInstance_->isFirst()) {

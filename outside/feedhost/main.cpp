@@ -49,6 +49,7 @@
 #include "pipelink_server.h"
 #include "qvutility.h"
 #include "system/system.h"
+#include "text/text.h"
 
 namespace {
 
@@ -102,7 +103,10 @@ int main() {
     feedhost::PipeHost host(service);
     if (!host.start(feedhost::kPipeName)) {
         if (servedByAnother()) return 0;
-        g_write_log(true, ".di.err", "Feedhost::main, the data pipe cannot be served");
+        const std::wstring fault = plat::sys::runtimeFolderFault();
+        g_write_log(true, ".di.err",
+                    "Feedhost::main, the data pipe cannot be served" +
+                        (fault.empty() ? std::string() : ": " + plat::text::toGbk(fault)));
         return 1;
     }
     g_write_log(true, ".di.log", "Feedhost::main, serving the data pipe");

@@ -56,7 +56,8 @@ int openTemporary(const std::filesystem::path& file, std::optional<mode_t> mode,
     // and warns, a false report that -Werror would turn into a failed build.)
     std::string hidden = ".";
     hidden += file.filename().string();
-    hidden += ".XXXXXX";
+    hidden += kTemporaryMark;
+    hidden += "XXXXXX";
     std::string name = (file.parent_path() / hidden).string();
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return -1;

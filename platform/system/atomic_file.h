@@ -22,6 +22,11 @@
 
 namespace plat::sys {
 
+// What every temporary of a save carries between the hidden file's name and
+// mkstemp's six random letters: ".<name>.talvor-tmp-XXXXXX". The start's
+// sweep removes only names with this mark, never a user's own hidden file.
+inline constexpr std::string_view kTemporaryMark = ".talvor-tmp-";
+
 // Writes `bytes` as the new content of `file` with `mode` (without it: the
 // mode of the file it replaces, 0644 for a new one). False when any step
 // failed; the old file is then untouched and no temporary file is left.
@@ -40,7 +45,7 @@ bool copyFileAtomically(const std::filesystem::path& source, const std::filesyst
 bool commitFile(const std::filesystem::path& temporary, const std::filesystem::path& file);
 
 // Makes an empty temporary file beside `file`, under the hidden name every
-// writer here uses (".<name>.XXXXXX"), with `mode` as above, for a library
+// writer here uses (".<name>.talvor-tmp-XXXXXX"), with `mode` as above, for a library
 // or another program to write into before commitFile. Empty on failure.
 std::filesystem::path makeTemporaryFor(const std::filesystem::path& file, std::optional<mode_t> mode = std::nullopt);
 
@@ -49,7 +54,7 @@ std::filesystem::path makeTemporaryFor(const std::filesystem::path& file, std::o
 bool syncFolderOf(const std::filesystem::path& file);
 
 // Removes from `folder` (not its subfolders) the temporary files of saves
-// that never finished there: ours by name (".<name>.XXXXXX"), owned by this
+// that never finished there: ours by name (".<name>.talvor-tmp-XXXXXX"), owned by this
 // user, untouched for `minimumAge` and not locked by a writer that is still
 // at work (in this process or another). Programs call it at start for the
 // folders where they save the user's files. Returns how many went.

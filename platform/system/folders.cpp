@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "system/system.h"
+#include "text/text.h"
 
 namespace plat::sys {
 namespace {
@@ -116,6 +117,14 @@ std::filesystem::path runtimeFolder() {
     // our own directory, and is made private when we left it open.
     if (!isPrivateFolder(own, true)) return {};
     return own;
+}
+
+std::wstring runtimeFolderFault() {
+    if (!runtimeFolder().empty()) return {};
+    const std::filesystem::path own = tempFolder() / ("talvor-" + std::to_string(::getuid()));
+    return L"本软件的运行文件夹 " + plat::text::fromUtf8(own.string()) +
+           L" 不是当前用户的私有文件夹（可能已被其他用户抢先建立），各程序无法相互连接，不能启动。\n"
+           L"请删除它，或设置 XDG_RUNTIME_DIR 为当前用户的私有文件夹后再启动。";
 }
 
 std::uint64_t freeDiskSpace(const std::filesystem::path& path) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,14 +15,16 @@
 namespace plat::sys {
 namespace {
 
-// ".<name>.XXXXXX" as writeFileAtomically names them: mkstemp's six
-// letters and digits after a hidden name.
+// ".<name>.talvor-tmp-XXXXXX" as writeFileAtomically names them: mkstemp's six
+// letters and digits after a mark that no user's file carries, so a user's
+// own ".notes.backup" is never taken for one.
 bool isTemporaryName(const std::string& name) {
-    constexpr std::size_t kSuffix = 7;  // ".XXXXXX"
-    if (name.size() < 2 + kSuffix || name[0] != '.') return false;
-    const std::size_t dot = name.size() - kSuffix;
-    if (name[dot] != '.') return false;
-    for (std::size_t i = dot + 1; i < name.size(); ++i) {
+    constexpr std::size_t kRandom = 6;  // mkstemp's "XXXXXX"
+    const std::size_t suffix = kTemporaryMark.size() + kRandom;
+    if (name.size() < 2 + suffix || name[0] != '.') return false;
+    const std::size_t mark = name.size() - suffix;
+    if (std::string_view(name).substr(mark, kTemporaryMark.size()) != kTemporaryMark) return false;
+    for (std::size_t i = mark + kTemporaryMark.size(); i < name.size(); ++i) {
         const char c = name[i];
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
     }

@@ -29,6 +29,10 @@ void setChinaTimeZone();
 // usable, else <tmp>/talvor-<uid>, created with mode 0700 and checked to be
 // owned by this user and not open to others. Empty when it cannot be had.
 std::filesystem::path runtimeFolder();
+// Why runtimeFolder() is empty, as a sentence for the user (another user
+// made <tmp>/talvor-<uid> first, or it is no folder of ours); empty when
+// the folder is had.
+std::wstring runtimeFolderFault();
 
 std::filesystem::path tempFolder();
 

@@ -123,28 +123,30 @@ TEST_F(AtomicFile, TheSweepRemovesOnlyOurTemporariesNoWriterHolds) {
         bool removed;
     };
     const Case cases[] = {
-        {".hq.pag.a1B2c3", true, true},        // a save cut short
-        {".talvor.ini.Zz9yY8", false, false},  // a save under way (not locked yet)
-        {".hq.pag.held00", true, false},       // a slow save, its writer still at it
-        {"hq.pag", true, false},               // the user's files and others'
+        {".hq.pag.talvor-tmp-a1B2c3", true, true},        // a save cut short
+        {".talvor.ini.talvor-tmp-Zz9yY8", false, false},  // a save under way (not locked yet)
+        {".hq.pag.talvor-tmp-held00", true, false},       // a slow save, its writer still at it
+        {"hq.pag", true, false},                          // the user's files and others'
         {".hq.pag.bak", true, false},
-        {"hq.pag.a1B2c3", true, false},
-        {".hq.pag.a1-2c3", true, false},
-        {".a1B2c3", true, false},
+        {".notes.backup", true, false},  // a user's own hidden file, of the old name shape
+        {".hq.pag.a1B2c3", true, false},
+        {"hq.pag.talvor-tmp-a1B2c3", true, false},
+        {".hq.pag.talvor-tmp-a1-2c3", true, false},
+        {".talvor-tmp-a1B2c3", true, false},
     };
     for (const Case& c : cases) make(c.name, c.old);
-    fs::create_directories(dir_ / ".QvPage.abcdef");
+    fs::create_directories(dir_ / ".QvPage.talvor-tmp-abcdef");
     fs::create_directories(dir_ / "1024");
-    make("1024/.hq.pag.a1B2c3", true);  // another folder: its own sweep's
-    const int writer = ::open((dir_ / ".hq.pag.held00").c_str(), O_RDONLY | O_CLOEXEC);
+    make("1024/.hq.pag.talvor-tmp-a1B2c3", true);  // another folder: its own sweep's
+    const int writer = ::open((dir_ / ".hq.pag.talvor-tmp-held00").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(writer, 0);
     ASSERT_EQ(::flock(writer, LOCK_EX), 0);
 
     EXPECT_EQ(removeStaleTemporaries(dir_), 1);
     ::close(writer);
     for (const Case& c : cases) EXPECT_EQ(fs::exists(dir_ / c.name), !c.removed) << c.name;
-    EXPECT_TRUE(fs::is_directory(dir_ / ".QvPage.abcdef"));
-    EXPECT_TRUE(fs::exists(dir_ / "1024" / ".hq.pag.a1B2c3"));
+    EXPECT_TRUE(fs::is_directory(dir_ / ".QvPage.talvor-tmp-abcdef"));
+    EXPECT_TRUE(fs::exists(dir_ / "1024" / ".hq.pag.talvor-tmp-a1B2c3"));
     EXPECT_EQ(removeStaleTemporaries(dir_ / "missing"), 0);
 }
 

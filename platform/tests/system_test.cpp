@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "system/process_clock.h"
+#include "testkit/support/test_environment.h"
 #include "testkit/support/wait_for.h"
+#include "text/text.h"
 
 namespace {
 
@@ -570,3 +572,23 @@ TEST_F(SystemTest, LibraryLoadsAndFindsSymbols) {
 }
 
 }  // namespace
+
+// Without XDG_RUNTIME_DIR the runtime folder is <tmp>/talvor-<uid>; one that
+// another user made first (here: a file in its place) is refused, and the
+// user is told why with the folder named.
+TEST(RuntimeFolder, ASquattedFolderIsRefusedAndToldWhy) {
+    const fs::path tmp = fs::temp_directory_path() / ("talvor-squat-" + std::to_string(::getpid()));
+    fs::create_directories(tmp);
+    testkit::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+    testkit::ScopedEnv temp("TMPDIR", tmp.string());
+    EXPECT_EQ(plat::sys::runtimeFolder(), tmp / ("talvor-" + std::to_string(::getuid())));
+    EXPECT_TRUE(plat::sys::runtimeFolderFault().empty());
+    fs::remove(tmp / ("talvor-" + std::to_string(::getuid())));
+    std::ofstream(tmp / ("talvor-" + std::to_string(::getuid()))) << "squatter";
+    EXPECT_TRUE(plat::sys::runtimeFolder().empty());
+    const std::wstring fault = plat::sys::runtimeFolderFault();
+    EXPECT_NE(fault.find(plat::text::fromUtf8((tmp / ("talvor-" + std::to_string(::getuid()))).string())),
+              std::wstring::npos);
+    EXPECT_NE(fault.find(L"XDG_RUNTIME_DIR"), std::wstring::npos);
+    fs::remove_all(tmp);
+}

@@ -1,6 +1,7 @@
 #include "pending_picture.h"
 
 #include <cstdlib>
+#include <mutex>
 
 #include <QCoreApplication>
 #include <QRunnable>
@@ -22,7 +23,10 @@ void finishDecodes() {
 }
 
 // The decoders' own pool: a thread waiting for a picture is never one of
-// them, so a wait never holds up the decode it waits for.
+// them, so a wait never holds up the decode it waits for. Made after the
+// process's first decode (see decodeOnWorker), so that the exit handler
+// registered here runs before Qt's picture statics go: exit handlers run in
+// the reverse order of their registration.
 QThreadPool& decoders() {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;  // used until the process ends
@@ -57,7 +61,18 @@ QImage PendingPicture::wait() {
 
 std::shared_ptr<PendingPicture> decodeOnWorker(QSize size, std::function<QImage()> decode) {
     auto pending = std::make_shared<PendingPicture>(size, std::move(decode));
-    decoders().start([pending] { pending->run(); });
+    // The process's first picture decodes here, on the asking thread: the
+    // statics Qt makes for reading pictures (the readers' plug-in loader,
+    // the format handlers, the colour spaces) are then made, and register
+    // their own exit handlers, before the pool registers finishDecodes.
+    static std::once_flag first;
+    bool decodedHere = false;
+    std::call_once(first, [&] {
+        pending->run();
+        decodedHere = true;
+        decoders();
+    });
+    if (!decodedHere) decoders().start([pending] { pending->run(); });
     return pending;
 }
 

@@ -91,7 +91,13 @@ std::wstring displayCode(const std::wstring& code) {
     return code.size() > 2 && code.compare(0, 2, L"99") == 0 ? code.substr(2) : code;
 }
 
-bool orderablePrice(double price) { return std::isfinite(price) && price > 0; }
+bool orderablePrice(double price, const GoodsInfoRecord* goods) {
+    if (!(std::isfinite(price) && price > 0 && price <= kMaxOrderPrice)) return false;
+    // The day's limits, when the commodity list gives them: the exchange
+    // refuses an order outside them, and the panel never sends one.
+    if (goods && goods->SP_U > 0 && goods->SP_D <= goods->SP_U) return price >= goods->SP_D && price <= goods->SP_U;
+    return true;
+}
 
 std::optional<ordersubmit> conditionOrder(const ConditionRec& condition, const userloginOutput& session,
                                           const commodity_data_queryOutput& market,
@@ -114,8 +120,8 @@ std::optional<ordersubmit> conditionOrder(const ConditionRec& condition, const u
         else if (condition.price_mode == 4) price = goods->SP_D;
     }
     // An exchange may report any number (1e300, a negative, NaN): only a
-    // finite price above 0 can be an order.
-    if (!orderablePrice(price)) return std::nullopt;
+    // sane price within the commodity's limits can be an order.
+    if (!orderablePrice(price, goodsRecord(commodities, serverCode))) return std::nullopt;
 
     ordersubmit order;
     order.user_id = session.NAME;

@@ -36,8 +36,12 @@ bool openingReached(std::time_t now);
 // is not below the target's.
 bool timeOfDayReached(std::time_t now, std::time_t target);
 
-// A price an order can carry: finite and above 0.
-bool orderablePrice(double price);
+// No commodity of a spot exchange is priced anywhere near this; a market
+// reply beyond it is a fault, never an order.
+inline constexpr double kMaxOrderPrice = 1e9;
+// A price an order can carry: finite, above 0, not above kMaxOrderPrice,
+// and within the day's limits (SP_D to SP_U) of `goods` when given and set.
+bool orderablePrice(double price, const GoodsInfoRecord* goods = nullptr);
 // The order a firing condition sends, or nothing when its price is not
 // orderable (no market record, no limit in the commodity list, a price of 0,
 // below 0 or not finite) or there is no session.

@@ -1,5 +1,7 @@
 #include "facade/spot_trade_mgr.h"
 
+#include <algorithm>
+
 #include "conditions/condition_mgr.h"
 #include "display/number_text.h"
 #include "protocol/local_results.h"
@@ -218,11 +220,13 @@ SPOT_PAGE_GETTER(const InformationRecord*, get_FundInfo(), fundInfo())
 #undef SPOT_PAGE_GETTER
 
 void CSpotTrade_Mgr::showFailure(const std::wstring& text) {
-    // One box at a time, and an outage that keeps failing the same way (the
-    // heartbeat's queries every few seconds) is told once, until the
-    // exchange answers again.
-    if (failure_open_ || text == failure_shown_) return;
-    failure_shown_ = text;
+    // One box at a time, and each failure of an outage (the heartbeat's
+    // queries fail every few seconds, their texts may take turns) is told
+    // once, until the exchange answers again.
+    if (failure_open_ ||
+        std::find(failures_shown_.begin(), failures_shown_.end(), text) != failures_shown_.end())
+        return;
+    failures_shown_.push_back(text);
     failure_open_ = true;
     windows_->message(text);
     failure_open_ = false;
@@ -232,7 +236,7 @@ void CSpotTrade_Mgr::signal_CallBack(int kind) {
     if (!windows_) return;
     windows_->orderLogKind(kind);
     QueryResult* store = QueryResult::instance();
-    if (kind != kNetwork) failure_shown_.clear();  // the exchange answered
+    if (kind != kNetwork) failures_shown_.clear();  // the exchange answered
     switch (kind) {
     case kNetwork: {
         ResultHeader failure;

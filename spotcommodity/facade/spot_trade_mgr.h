@@ -98,7 +98,7 @@ private:
     std::wstring settings_path_;
     plat::Handle host_ = 0;
     std::unique_ptr<SpotTradeWindows> windows_;
-    std::wstring failure_shown_;  // the failure last told, until a reply comes
+    std::vector<std::wstring> failures_shown_;  // the failures told since the last reply
     bool failure_open_ = false;   // its box is open
 };
 

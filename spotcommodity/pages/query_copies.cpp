@@ -14,7 +14,10 @@ void QueryCopies::refresh(int kind) {
         GoodsInfoRecordOutput copy;
         store->get_commodities(copy);
         // An empty reply keeps the list the panel and pages were built from.
-        if (!copy.list.empty() || commodities_.list.empty()) commodities_ = std::move(copy);
+        if (!copy.list.empty() || commodities_.list.empty()) {
+            commodities_ = std::move(copy);
+            indexCommodities();
+        }
     }
     if (all || kind == kHoldingQuery) store->get_holdings(holdings_);
     if (all || kind == kFirmInfo) {
@@ -32,7 +35,6 @@ void QueryCopies::refresh(int kind) {
 
 void QueryCopies::indexCommodities() {
     commodityIndex_.clear();
-    indexedSize_ = commodities_.list.size();
     for (std::size_t i = 0; i < commodities_.list.size(); ++i)
         commodityIndex_.emplace(displayCode(commodities_.list[i].CO_I), i);
 }
@@ -43,13 +45,17 @@ GoodsInfoRecord* QueryCopies::commodity(const std::wstring& display_code) {
     const auto valid = [&](std::size_t at) {
         return at < commodities_.list.size() && displayCode(commodities_.list[at].CO_I) == wanted;
     };
-    auto found = commodityIndex_.find(wanted);
+    const auto found = commodityIndex_.find(wanted);
     if (found != commodityIndex_.end() && valid(found->second)) return &commodities_.list[found->second];
-    if (found == commodityIndex_.end() && indexedSize_ == commodities_.list.size()) return nullptr;
-    // The list changed under the index: index it again once.
-    indexCommodities();
-    found = commodityIndex_.find(wanted);
-    return found != commodityIndex_.end() && valid(found->second) ? &commodities_.list[found->second] : nullptr;
+    // The index missed, or its position no longer holds the code: the list
+    // was handed out for writing since. A walk tells, and finding the code
+    // means the index is out of date.
+    for (std::size_t i = 0; i < commodities_.list.size(); ++i) {
+        if (!valid(i)) continue;
+        indexCommodities();
+        return &commodities_.list[i];
+    }
+    return nullptr;
 }
 
 int QueryCopies::decimals(const std::wstring& display_code) {

@@ -36,13 +36,12 @@ public:
 private:
     // The first record of each display code, by position: every holding
     // line looks its commodity up, so the look-up does not walk the list.
-    // Rebuilt when a position no longer holds its code (the list is handed
-    // out for writing).
+    // Rebuilt whenever a new list is copied in, and when a look-up finds it
+    // out of date (the list is handed out for writing).
     void indexCommodities();
 
     GoodsInfoRecordOutput commodities_;
     std::unordered_map<std::wstring, std::size_t> commodityIndex_;
-    std::size_t indexedSize_ = static_cast<std::size_t>(-1);  // list size when indexed; none yet
     holding_queryOutput holdings_;
     InformationRecord fund_;
     bool hasFund_ = false;

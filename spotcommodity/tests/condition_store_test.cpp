@@ -2,9 +2,9 @@
 // result store, with an injected clock.
 #include <cmath>
 #include <ctime>
-#include <limits>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -398,8 +398,8 @@ TEST(ConditionRules, OrdersTakeTheirPriceAndSettlementFromTheCondition) {
     }
 }
 
-// Whatever price the exchange reports, only a finite one above 0 becomes an
-// order; the condition is left to wait.
+// Whatever price the exchange reports, only a sane one above 0 and within
+// the commodity's limits becomes an order; the condition is left to wait.
 TEST(ConditionRules, PricesNoOrderCanCarryGiveNoOrder) {
     userloginOutput session;
     session.RETCODE = 9;
@@ -408,8 +408,8 @@ TEST(ConditionRules, PricesNoOrderCanCarryGiveNoOrder) {
     const struct {
         double price;
         bool orderable;
-    } cases[] = {{50, true}, {1e300, true}, {1e-9, true}, {0, false}, {-1e300, false}, {-0.01, false},
-                 {nan, false}, {inf, false}, {-inf, false}};
+    } cases[] = {{50, true},     {1e9, true},  {1e-9, true},   {1e300, false}, {1e10, false}, {0, false},
+                 {-1e300, false}, {-0.01, false}, {nan, false}, {inf, false},   {-inf, false}};
     for (const auto& c : cases) {
         EXPECT_EQ(spot::orderablePrice(c.price), c.orderable) << c.price;
         ConditionRec typed = priceRule(L"");
@@ -418,6 +418,23 @@ TEST(ConditionRules, PricesNoOrderCanCarryGiveNoOrder) {
         EXPECT_EQ(spot::conditionOrder(typed, session, {}, {}).has_value(), c.orderable) << c.price;
         ConditionRec atLast = priceRule(L"");  // price_mode 2: the last price
         EXPECT_EQ(spot::conditionOrder(atLast, session, market(c.price, 1), {}).has_value(), c.orderable) << c.price;
+    }
+}
+
+// With the commodity's day limits known, a price outside them is no order.
+TEST(ConditionRules, PricesOutsideTheDayLimitsGiveNoOrder) {
+    userloginOutput session;
+    session.RETCODE = 9;
+    GoodsInfoRecordOutput commodities;
+    GoodsInfoRecord goods;
+    goods.CO_I = L"99600";
+    goods.SP_D = 9;
+    goods.SP_U = 11;
+    commodities.list.push_back(goods);
+    for (const auto& [price, orderable] : {std::pair{10.0, true}, {9.0, true}, {11.0, true}, {8.99, false}, {11.01, false}}) {
+        EXPECT_EQ(spot::orderablePrice(price, &goods), orderable) << price;
+        ConditionRec atLast = priceRule(L"");
+        EXPECT_EQ(spot::conditionOrder(atLast, session, market(price, 1), commodities).has_value(), orderable) << price;
     }
 }
 

@@ -3,16 +3,20 @@
 // multi-cancel, the fund and commodity sheets, the conditional-order lists.
 #include <limits>
 #include <map>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "display/number_text.h"
 #include "pages/condition_rows.h"
 #include "pages/holding_lines.h"
+#include "pages/query_copies.h"
 #include "pages/query_rows.h"
 #include "panel/condition_form.h"
 #include "panel/order_entry_rules.h"
 #include "panel/spin_steps.h"
+#include "protocol/operation_table.h"
+#include "store/query_result.h"
 #include "ui/dialog_descriptions.h"
 
 namespace {
@@ -628,3 +632,41 @@ TEST(DialogDescriptions, EveryIdOnceAndSizesInDialogUnits) {
 }
 
 }  // namespace
+
+// A new commodity list of the same length as the last one (the exchange's
+// list after a change of listings) is found code by code, and so is a code
+// written into the list the pages hand out.
+TEST(QueryCopies, EachListInTurnIsFoundCodeByCode) {
+    QueryResult& store = *QueryResult::instance();
+    store.reset_for_test();
+    const auto listOf = [](std::initializer_list<const wchar_t*> codes) {
+        GoodsInfoRecordOutput out;
+        double step = 0.01;
+        for (const wchar_t* code : codes) {
+            GoodsInfoRecord g;
+            g.CO_I = code;
+            g.SPREAD = step;
+            step *= 10;
+            out.list.push_back(g);
+        }
+        return out;
+    };
+    spot::QueryCopies copies;
+    const std::vector<std::vector<const wchar_t*>> rounds = {
+        {L"A1", L"A2", L"A3"}, {L"B1", L"B2", L"B3"}, {L"A3", L"B1", L"C9"}};
+    for (const std::vector<const wchar_t*>& codes : rounds) {
+        store.set_commodities(listOf({codes[0], codes[1], codes[2]}));
+        copies.refresh(kQueryCommodity);
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            const GoodsInfoRecord* g = copies.commodity(codes[i]);
+            ASSERT_NE(g, nullptr) << codes[i];
+            EXPECT_EQ(g->CO_I, codes[i]);
+            EXPECT_EQ(copies.decimals(codes[i]), static_cast<int>(2 - i)) << codes[i];
+        }
+    }
+    EXPECT_EQ(copies.commodity(L"A1"), nullptr) << "a code the new list lacks";
+    copies.commodities().list[2].CO_I = L"D4";
+    ASSERT_NE(copies.commodity(L"D4"), nullptr);
+    EXPECT_EQ(copies.commodity(L"C9"), nullptr);
+    store.reset_for_test();
+}

@@ -321,6 +321,10 @@ TEST_F(SpotFacadeLive, FailedExchangesAreToldOncePerOutageAndOrdersAlways) {
     EXPECT_EQ(recorded.messages, std::vector<std::wstring>{L"与交易服务器通讯失败：Timeout was reached"});
     fail(spot::kUnreadableReply, L"交易服务器的应答无法识别");
     fail(spot::kRequestNotSent, L"交易服务器长时间没有应答，请求未发出，请稍后再试。");
+    // Two failures taking turns are each told once.
+    fail(spot::kUnreadableReply, L"交易服务器的应答无法识别");
+    fail(28, L"Timeout was reached");
+    fail(spot::kRequestNotSent, L"交易服务器长时间没有应答，请求未发出，请稍后再试。");
     ASSERT_EQ(recorded.messages.size(), 3u);
     EXPECT_EQ(recorded.messages[1], L"与交易服务器通讯失败：交易服务器的应答无法识别");
     EXPECT_EQ(recorded.messages[2], L"交易服务器长时间没有应答，请求未发出，请稍后再试。");

@@ -355,15 +355,20 @@ TEST_F(ProgramTest, AStopClosesAsTheExitCommandDoes) {
 TEST_F(ProgramTest, AChildThatEndsIsReapedAndStaleTemporariesGo) {
     ASSERT_NO_FATAL_FAILURE(installWithMarketAndDataHost());
     fs::create_symlink(bin_ / "QirvoIMClient", home_ / "QirvoIMClient");
-    const fs::path stale = home_ / "QvPage" / "1024" / ".hq.pag.k3Xq9Z";
+    const fs::path stale = home_ / "QvPage" / "1024" / ".hq.pag.talvor-tmp-k3Xq9Z";
     std::ofstream(stale) << "<half";
+    // The user's own hidden file of a like shape stays.
+    const fs::path own = home_ / "QvPage" / "1024" / ".notes.abc123";
+    std::ofstream(own) << "my notes";
     const timespec hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, stale.c_str(), hourAgo, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, own.c_str(), hourAgo, 0), 0);
     LauncherWindow launcher;
     ASSERT_TRUE(launcher.create(nullptr, plat::Rect{0, 0, 300, 200}, plat::ws::Frameless | plat::ws::Visible));
     ASSERT_TRUE(talvor_.start(talvorArgs(launcher.handle()), home_, home_ / "talvor.out"));
     ASSERT_TRUE(testkit::pumpUntil([&] { return launcher.closes == 1; }, std::chrono::seconds(60)));
     EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(own));
     int im = 0;
     ASSERT_TRUE(testkit::waitFor([&] { return (im = childNamed(talvor_.pid(), "QirvoIMClient")) != 0; },
                                  std::chrono::seconds(30)));

@@ -85,7 +85,18 @@ std::string strip_Jsonp(const std::string& text) {
     return text.substr(open + 1, last - open - 1);
 }
 
-stFundFlowItem read_FundFlowDayRecord(const unsigned char* record) {
+namespace {
+
+// No stock trades anything near this in a day (in the answers' units); a
+// larger figure is a damaged or hostile file, and sums of figures within it
+// stay far from the integer range.
+constexpr std::int64_t kMaxFundFlowAmount = 1'000'000'000'000'000;
+
+bool realAmount(std::int64_t amount) { return amount >= -kMaxFundFlowAmount && amount <= kMaxFundFlowAmount; }
+
+}  // namespace
+
+std::optional<stFundFlowItem> read_FundFlowDayRecord(const unsigned char* record) {
     std::int32_t date = 0;
     for (int i = 3; i >= 0; --i) date = static_cast<std::int32_t>((static_cast<std::uint32_t>(date) << 8) | record[i]);
     // Blocks in the order super, big, small, tiny; per entry triple: in, out, other.
@@ -94,6 +105,7 @@ stFundFlowItem read_FundFlowDayRecord(const unsigned char* record) {
         const unsigned char* block = record + kCategoryBlockOffset + b * kCategoryBlockSize;
         for (int e = 0; e < 15; ++e) {
             const std::int64_t amount = readLittle64(block + e * kCategoryEntrySize);
+            if (!realAmount(amount)) return std::nullopt;
             if (e % 3 == 0) in[b] += amount;
             else if (e % 3 == 1) out[b] += amount;
             else other[b] += amount;
@@ -200,7 +212,7 @@ bool CBreakeven_Data::load_BinFile(const std::string& file) {
     records_.reserve(records_.size() + bytes.size() / kFundFlowDayRecordSize);
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     for (std::size_t at = 0; at + kFundFlowDayRecordSize <= bytes.size(); at += kFundFlowDayRecordSize)
-        records_.push_back(read_FundFlowDayRecord(data + at));
+        if (std::optional<stFundFlowItem> day = read_FundFlowDayRecord(data + at)) records_.push_back(*day);
     return true;
 }
 
@@ -230,7 +242,7 @@ bool parse_FundFlowText(const std::string& text, int kind, std::vector<stFundFlo
         for (int i = 0; i < 10; ++i) {
             const auto text = child.get_optional<std::string>(kFields[i]);
             const auto value = text ? wholeInteger(*text) : std::nullopt;
-            if (!value) return false;
+            if (!value || !realAmount(*value)) return false;
             v[i] = *value;
         }
         stFundFlowItem item;

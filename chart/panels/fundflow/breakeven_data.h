@@ -118,7 +118,9 @@ std::string strip_Jsonp(const std::string& text);
 // Reads a fund-flow answer (JSON, a JSONP wrapper removed) of a kind into
 // records: minute keys 930 .. 1459 for kind 2, dates otherwise; kind 1
 // replaces a last record of the same date. False on an empty or unreadable
-// answer or a record missing a figure (records taken so far stay).
+// answer or a record missing a figure or with one beyond what a day can
+// trade (records taken so far stay).
 bool parse_FundFlowText(const std::string& text, int kind, std::vector<stFundFlowItem>& records);
-// One 1208-byte record of a cache file read into a day record.
-stFundFlowItem read_FundFlowDayRecord(const unsigned char* record);
+// One 1208-byte record of a cache file read into a day record; none when a
+// figure is beyond what a day can trade (a damaged or hostile file).
+std::optional<stFundFlowItem> read_FundFlowDayRecord(const unsigned char* record);

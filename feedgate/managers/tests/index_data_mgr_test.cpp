@@ -449,10 +449,9 @@ TEST_F(IndexDataMgrTest, FailedAndUnsafeFileDownloadsKeepTheIndicator) {
             entry.path().string().find("/log/") == std::string::npos &&
             entry.path().string().find("/Log/") == std::string::npos && entry.path() != fs::path(root_) / "talvor.log")
             written.push_back(entry.path().string());
-    // The failed download leaves its answer in the folder, as the transfer does.
-    std::sort(written.begin(), written.end());
-    EXPECT_EQ(written, (std::vector<std::string>{indexFolder() + "/alg1/good.alg",
-                                                 indexFolder() + "/alg1/missing.alg"}));
+    // A download lands whole under its name or not at all: the failed one
+    // leaves neither its answer nor a temporary in the folder.
+    EXPECT_EQ(written, (std::vector<std::string>{indexFolder() + "/alg1/good.alg"}));
     EXPECT_EQ(occurrences(processLog(), "公式下载失败"), 4);
 }
 

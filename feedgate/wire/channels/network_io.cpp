@@ -308,6 +308,11 @@ int NetworkIO::svc() {
                 if (now - item->time < static_cast<std::int64_t>(item->interval)) return Step::Keep;
                 last_send = now;
                 if (SendItem(*item)) {
+                    if (_push_send_failing) {
+                        _push_send_failing = false;
+                        LogProcessError("NetworkIO::svc", __LINE__, "模拟推数 恢复");
+                        if (LogLevel() != 0) LogError("NetworkIO::svc, push, sent again\r\n");
+                    }
                     item->time = now;
                     item->send_stat = SendState::AwaitingAnswer;
                     _send_count.Increment();
@@ -315,8 +320,13 @@ int NetworkIO::svc() {
                     TraceFrame(item->frame.data(), item->frame.size());
                     return Step::ToEnd;
                 }
-                LogProcessError("NetworkIO::svc", __LINE__, "模拟推数 失败");
-                if (LogLevel() != 0) LogError("NetworkIO::svc, push, send failed\r\n");
+                // One line when the market server stops taking frames and
+                // one when it takes them again, not one per try.
+                if (!_push_send_failing) {
+                    _push_send_failing = true;
+                    LogProcessError("NetworkIO::svc", __LINE__, "模拟推数 失败");
+                    if (LogLevel() != 0) LogError("NetworkIO::svc, push, send failed\r\n");
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 return Step::Keep;
             });

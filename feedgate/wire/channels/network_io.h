@@ -225,6 +225,9 @@ private:
     std::unique_ptr<SyncRequestIO> _sync_request_io;
     std::unique_ptr<RealPushNetworkIO> _real_push_io;
     std::atomic<std::uint64_t> _send_passes{0};
+    // Whether the last push send failed: the sending thread's own, so an
+    // outage is logged once at its start and once at its end.
+    bool _push_send_failing = false;
 };
 
 // Queues hold at most this many requests; a new request beyond it is refused.

@@ -109,6 +109,12 @@ TEST_F(RoomHtml, ReceivedTextAndElementsReachThePageWithoutScript) {
         {L"<font><img type=\"0\" id=\"ab\" src=\"http://evil.example/t.gif\"/></font>",
          L"<font><img type=\"0\" id=\"ab\"/></font>"},
         {L"<font><img type=\"0\" src=\"http:evil.example\"/></font>", L"<font><img type=\"0\"/></font>"},
+        // A name given twice keeps only its first, checked, value.
+        {L"<font><img type=\"0\" src=\"face.gif\" src=\"http://evil.example/dup.gif\"/></font>",
+         L"<font><img type=\"0\" src=\"face.gif\"/></font>"},
+        {L"<font><img type=\"0\" src=\"face.gif\" SRC=\"file:///etc/passwd\"/></font>",
+         L"<font><img type=\"0\" src=\"face.gif\"/></font>"},
+        {L"<b color=\"red\" COLOR=\"blue\">t</b>", L"<b color=\"red\">t</b>"},
         {L"<font><img type=\"0\" src=\"file:///etc/passwd\"/></font>", L"<font><img type=\"0\"/></font>"},
         {L"<font><img type=\"0\" src=\"..\\..\\secret.gif\"/></font>", L"<font><img type=\"0\"/></font>"},
         {L"<font><img type=\"0\" src=\"%2e%2e%2fa.gif\"/></font>", L"<font><img type=\"0\"/></font>"},

@@ -97,21 +97,28 @@ TEST_F(ImageTest, PicturesWhoseBytesNameTheirFormatLoadNoPicturePlugin) {
 
 // A program that ends while its pictures still decode (a launcher that
 // finds the main program running and leaves at once) ends cleanly: no
-// decode runs on while Qt's picture readers go.
+// decode runs on while Qt's picture readers go. The child meets Qt's
+// picture machinery first on the decoders, as a program does whose first
+// pictures are the skin's PNG files: nothing of Qt's decoding made on the
+// main thread before.
 TEST_F(ImageTest, AProgramEndingWhilePicturesDecodeEndsCleanly) {
     // A child started afresh, not forked: a forked child would inherit this
     // process's decoders without their threads.
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    Image source(300, 300, Image::Format::Rgb32);
-    source.fill(rgb(20, 200, 90));
-    const std::string png = source.encodePng();
-    for (int round = 0; round < 5; ++round) {
+    const char* bin = std::getenv("TALVOR_TEST_BIN");
+    ASSERT_NE(bin, nullptr);
+    std::vector<fs::path> pngs;
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(bin) / "sys" / "pic"))
+        if (e.path().extension() == ".png") pngs.push_back(e.path());
+    ASSERT_GT(pngs.size(), 20u);
+    for (int round = 0; round < 20; ++round) {
         EXPECT_EXIT(
             {
                 std::vector<Image> pictures;
-                for (int i = 0; i < 300; ++i) pictures.push_back(Image::loadFromMemory(png.data(), png.size()));
-                std::exit(pictures.back().width() == 300 ? 0 : 3);
+                for (int pass = 0; pass < 3; ++pass)
+                    for (const fs::path& png : pngs) pictures.push_back(Image::load(png));
+                std::exit(pictures.empty() ? 3 : 0);
             },
             ::testing::ExitedWithCode(0), "")
             << round;

@@ -86,11 +86,16 @@ TEST_F(FundFlowData, BrokenAnswersFailTheParse) {
     const std::string unreadable =
         "[{\"Time\":\"10:01\",\"NetInflow\":\"x\",\"SupperIn\":1,\"BigIn\":2,\"SmallIn\":3,\"TinyIn\":4,"
         "\"SupperOut\":1,\"BigOut\":1,\"SmallOut\":2,\"TinyOut\":1,\"Other\":9}]";
+    // Amounts no stock trades in a day: their sums would pass the integer range.
+    const std::string absurd =
+        "[{\"Time\":\"10:01\",\"NetInflow\":1,\"SupperIn\":9223372036854775807,\"BigIn\":9223372036854775807,"
+        "\"SmallIn\":3,\"TinyIn\":4,\"SupperOut\":1,\"BigOut\":1,\"SmallOut\":2,\"TinyOut\":1,\"Other\":9}]";
     const struct {
         std::string text;
         bool parsed;
         std::size_t kept;
-    } cases[] = {{"", false, 0}, {"[{\"Time\":", false, 0}, {missing, false, 1}, {unreadable, false, 0}, {"[]", true, 0}};
+    } cases[] = {{"", false, 0},        {"[{\"Time\":", false, 0}, {missing, false, 1},
+                 {unreadable, false, 0}, {absurd, false, 0},        {"[]", true, 0}};
     for (const auto& c : cases) {
         CBreakeven_Data data(&host_);
         hold(data, 2, c.text);
@@ -142,6 +147,18 @@ TEST_F(FundFlowData, DayFileRecordsSumTheirBlocks) {
     }
     EXPECT_TRUE(data.load_BinFile((home_ / "missing.bin").string()));
     EXPECT_EQ(data.records().size(), 2u);
+    fs::remove(file);
+
+    // A record carrying an amount no day trades (a damaged or hostile file)
+    // is left out; the record beside it stays.
+    std::string damaged = routes_.dayFile({20240102, 20240103}, "600007");
+    const std::size_t firstEntry = 8;  // after the record's date
+    for (int i = 0; i < 8; ++i) damaged[firstEntry + static_cast<std::size_t>(i)] = i == 7 ? '\x7f' : '\xff';
+    std::ofstream(file, std::ios::binary) << damaged;
+    CBreakeven_Data reread(&host_);
+    ASSERT_TRUE(reread.load_BinFile(file.string()));
+    ASSERT_EQ(reread.records().size(), 1u);
+    EXPECT_EQ(reread.records()[0].key, 20240103);
     fs::remove(file);
 }
 

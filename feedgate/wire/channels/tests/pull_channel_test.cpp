@@ -457,4 +457,52 @@ TEST_F(TraceLevel, FrameTraceOnlyWithALevel) {
     EXPECT_NE(text.find("FrmHdr:type=0005"), std::string::npos) << text;
 }
 
+// A market server that takes no frame for a while (an outage) costs the
+// logs one line when it starts and one when it ends, however many times the
+// market's status subscription is tried meanwhile.
+TEST_F(TraceLevel, AnOutageIsLoggedOnceAtItsStartAndOnceAtItsEnd) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("fg_channels_outage_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    g_set_log_path(folder.string());
+    auto s = services();
+    s.writeLogLevel = [] { return 1; };
+    io_ = std::make_unique<NetworkIO>(s);
+    const auto errors = [&] {
+        std::string text;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+            if (entry.path().string().ends_with(".di.err")) {
+                std::ifstream in(entry.path());
+                text.append(std::istreambuf_iterator<char>(in), {});
+            }
+        return text;
+    };
+    const auto count = [](const std::string& text, const std::string& part) {
+        int n = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    };
+    loop_.refuse = true;
+    io_->AddAttendData(1, fw::kTypeMarketStatus, 0);
+    ASSERT_EQ(io_->RequestMarketStatusData(1, "", true), 0);
+    for (int outage = 1; outage <= 2; ++outage) {
+        const std::uint64_t from = io_->SendPasses();
+        ASSERT_TRUE(wiretest::waitFor([&] { return io_->SendPasses() >= from + 5; })) << "tries in outage " << outage;
+        loop_.refuse = false;
+        ASSERT_TRUE(waitSent(static_cast<std::size_t>(outage)));
+        const std::string text = errors();
+        EXPECT_EQ(count(text, "push, send failed"), outage) << text;
+        EXPECT_EQ(count(text, "push, sent again"), outage) << text;
+        // The next outage meets the subscription's next turn.
+        std::uint16_t n = 0;
+        loop_.refuse = true;
+        loop_.deliver(answer(loop_.last(), emptyBody(fw::kTypeMarketStatus, n), n));
+        advance(31);
+    }
+    io_.reset();
+    g_set_log_path("");
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
