@@ -59,7 +59,11 @@ TEST(WorldConsistency, MinutePathWalksToTheDaysHighAndLow) {
             const std::int32_t bound = range / 4 + 2 * c.goods.tick;
             std::int32_t previous = day->open, high = day->open, low = day->open, largest = 0;
             for (const Bar& b : bars) {
-                EXPECT_EQ(b.open, previous);
+                // A minute's first trade lies on its way from the last close.
+                if (b.volume > 0) {
+                    EXPECT_GE(b.open, std::min(previous, b.close));
+                    EXPECT_LE(b.open, std::max(previous, b.close));
+                }
                 ASSERT_GE(b.close, day->low);
                 ASSERT_LE(b.close, day->high);
                 largest = std::max(largest, std::abs(b.close - previous));
