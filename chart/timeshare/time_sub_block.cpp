@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "chart/chart_ids.h"
 #include "chart/drawtools/draw_line_ui.h"
 #include "chart_values.h"
 #include "graph_setting.h"
@@ -23,7 +24,6 @@
 #include "time_line_hooks.h"
 #include "trade_marks.h"
 #include "ui/message_ids.h"
-#include "chart/chart_ids.h"
 
 namespace {
 
@@ -162,12 +162,12 @@ void CTimeSubBlock::set_StockId(int id) {
     if (id == 0 || !data_) return;
     stock_id = id;
     if (legend_) legend_->goods_id = id;
-    // The fund-flow data follows the pane's goods.
-    if (name_ == kFundFlowPaneName && fundFlowFactory() &&
-        (!fund_flow_ || fund_flow_->goods_Id() != static_cast<std::uint32_t>(id))) {
-        fund_flow_.reset();
+    // The fund-flow data follows the pane's goods and is asked again each
+    // time the goods is set, the same goods too (its minutes so far).
+    if (name_ == kFundFlowPaneName && fundFlowFactory()) {
         // The former goods' figures never stand over the new goods' minutes.
-        data_->set_InstitutionFlow({});
+        if (!fund_flow_ || fund_flow_->goods_Id() != static_cast<std::uint32_t>(id)) data_->set_InstitutionFlow({});
+        fund_flow_.reset();
         fund_flow_ = fundFlowFactory()(host_, static_cast<std::uint32_t>(id), 2, 12);
     }
     lines_.disabled = !lines_enabled;

@@ -305,7 +305,6 @@ bool DemoWorld::start() {
         return c ? c->name : std::string();
     };
     auto peers = std::make_unique<Peers>(w, options_, panel);
-    const int lastDay = w.tradingDays().back();
 
     // The web services, all on one host.
     HttpServer& http = peers->http;
@@ -377,24 +376,30 @@ bool DemoWorld::start() {
     FinanceServiceRoutes(finance).addRoutes(http);
     peers->panel.addRoutes(http);
     ChartServiceConfig chart;
-    chart.goods_name = [&w](std::uint32_t id) {
-        const auto* c = w.commodity(id);
+    chart.goods_name = [this](std::uint32_t id) {
+        const auto* c = played_.load()->commodity(id);
         return c ? c->name : std::string();
     };
-    chart.price_scale = [&w](std::uint32_t id) {
-        const auto* c = w.commodity(id);
+    chart.price_scale = [this](std::uint32_t id) {
+        const auto* c = played_.load()->commodity(id);
         return c ? static_cast<int>(c->scale) : 100;
     };
-    chart.bars = [&w, lastDay](std::uint32_t id, std::uint64_t from) {
+    // The pro-sticks days: the days before the market server's day as they
+    // closed, its own day as traded so far.
+    chart.bars = [this, market](std::uint32_t id, std::uint64_t from) {
         std::vector<ChartDayBar> bars;
-        const auto* c = w.commodity(id);
+        const world::World& played = *played_.load();
+        const auto* c = played.commodity(id);
         if (!c) return bars;
+        const std::uint64_t now = market->now();
+        const int today = played.tradingDayOf(*c, now);
         const int fromDay = static_cast<int>(from / 1000000000ULL);
-        for (const auto& bar : w.dailyBars(id, fromDay, lastDay)) {
-            const double scale = c->scale;
+        std::vector<world::Bar> days = played.dailyBars(id, fromDay, played.previousTradingDay(today));
+        if (const auto so_far = played.dayBarAt(id, now); so_far && today >= fromDay) days.push_back(*so_far);
+        const double scale = c->scale;
+        for (const auto& bar : days)
             bars.push_back({bar.time / 1000000000ULL * 1000000000ULL, bar.open / scale, bar.high / scale,
                             bar.low / scale, bar.close / scale, static_cast<double>(bar.volume)});
-        }
         return bars;
     };
     // The information days of a goods: a few of the last half year's

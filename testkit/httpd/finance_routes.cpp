@@ -79,7 +79,45 @@ const char* const kBuyGrades[] = {"买入", "增持", "强烈推荐"};
 const char* const kSellGrades[] = {"减持", "卖出"};
 const char* const kChanges[] = {"维持", "上调至", "首次", "下调至"};
 
+double issuedShares(const FinanceServiceConfig& config, const std::string& code) {
+    const std::int64_t issued = config.total_shares ? config.total_shares(code) : 0;
+    return issued > 0 ? static_cast<double>(issued) : 1e9;
+}
+
+// The report over the year up to the quarter ending on `end`: the sums of
+// its quarters, the debt as it stands at the end.
+FinanceQuarter yearToDate(const std::string& code, int end) {
+    static const int kEnds[4] = {331, 630, 930, 1231};
+    FinanceQuarter sum;
+    sum.end = end;
+    for (int q = 0; q < 4 && end / 10000 * 10000 + kEnds[q] <= end; ++q) {
+        const FinanceQuarter f = financeQuarter(code, end / 10000 * 10000 + kEnds[q]);
+        sum.revenue += f.revenue, sum.profit += f.profit, sum.cashFlowPerShare += f.cashFlowPerShare;
+        sum.debt = f.debt;
+    }
+    return sum;
+}
+
 }  // namespace
+
+FinanceQuarter financeQuarter(const std::string& code, int end) {
+    FinanceQuarter f;
+    f.end = end;
+    const double u = financeUnit(code, static_cast<std::uint32_t>(end));
+    // Some quarters lose money: both signs show in a few years of reports.
+    const double sign = financeUnit(code, static_cast<std::uint32_t>(end) ^ 0x33u) < 0.2 ? -1 : 1;
+    f.revenue = std::round((2e8 + u * 3e9) * 100) / 100;
+    f.profit = std::round(f.revenue * (0.02 + 0.2 * financeUnit(code, static_cast<std::uint32_t>(end) ^ 0x55u)) * sign * 100) / 100;
+    f.cashFlowPerShare = std::round((financeUnit(code, static_cast<std::uint32_t>(end) ^ 0x77u) - 0.3) * 1.2 * 10000) / 10000;
+    f.debt = std::round(f.revenue * 1.8 * 100) / 100;
+    return f;
+}
+
+double newestReportEps(const std::string& code, std::int64_t totalShares, const std::vector<int>& tradingDays) {
+    const std::vector<int> ends = quarterEnds(tradingDays);
+    if (ends.empty() || totalShares <= 0) return 0;
+    return std::round(yearToDate(code, ends.back()).profit / static_cast<double>(totalShares) * 10000) / 10000;
+}
 
 FinanceServiceRoutes::FinanceServiceRoutes(FinanceServiceConfig config) : state_(std::make_shared<State>()) {
     state_->config = std::move(config);
@@ -93,8 +131,7 @@ void FinanceServiceRoutes::set_Fault(FinanceDocument kind, FinanceFault fault) c
 std::string FinanceServiceRoutes::holders(const std::string& code) const {
     const auto days = state_->config.trading_days ? state_->config.trading_days(code) : std::vector<int>{};
     if (days.empty()) return {};
-    const std::int64_t issued = state_->config.total_shares ? state_->config.total_shares(code) : 0;
-    const double shares = issued > 0 ? static_cast<double>(issued) : 1e9;
+    const double shares = issuedShares(state_->config, code);
     std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Infos><seasons>";
     for (int end : quarterEnds(days)) {
         const double u = financeUnit(code, static_cast<std::uint32_t>(end));
@@ -118,24 +155,19 @@ std::string FinanceServiceRoutes::holders(const std::string& code) const {
 std::string FinanceServiceRoutes::finance(const std::string& code) const {
     const auto days = state_->config.trading_days ? state_->config.trading_days(code) : std::vector<int>{};
     if (days.empty()) return {};
+    const double shares = issuedShares(state_->config, code);
     std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Infos><seasons>";
-    const auto season = [&](int end, const std::string& label, double scale, std::uint32_t salt) {
-        const double u = financeUnit(code, static_cast<std::uint32_t>(end) + salt);
-        // Some quarters lose money: both signs show in a few years of reports.
-        const double sign = financeUnit(code, static_cast<std::uint32_t>(end) ^ 0x33u) < 0.2 ? -1 : 1;
-        const double eps = sign * (0.05 + u * 0.6) * scale;
-        const double revenue = (2e8 + u * 3e9) * scale;
-        const double cash = (financeUnit(code, static_cast<std::uint32_t>(end) ^ 0x77u) - 0.3) * 1.2 * scale;
-        xml += "<season><date>" + financeDate(end) + "</date><report_date>" + label + "</report_date><eps>" +
-               financeNumber(eps, 4) + "</eps><revenue>" + financeNumber(revenue, 2) + "</revenue><profit>" +
-               financeNumber(revenue * 0.12 * sign, 2) + "</profit><cash_flow>" + financeNumber(cash, 4) +
-               "</cash_flow><debt>" + financeNumber(revenue * 1.8, 2) + "</debt></season>";
+    const auto season = [&](const FinanceQuarter& f, const std::string& label) {
+        xml += "<season><date>" + financeDate(f.end) + "</date><report_date>" + label + "</report_date><eps>" +
+               financeNumber(f.profit / shares, 4) + "</eps><revenue>" + financeNumber(f.revenue, 2) + "</revenue><profit>" +
+               financeNumber(f.profit, 2) + "</profit><cash_flow>" + financeNumber(f.cashFlowPerShare, 4) +
+               "</cash_flow><debt>" + financeNumber(f.debt, 2) + "</debt></season>";
     };
     for (int end : quarterEnds(days)) {
         const int q = (end / 100 % 100 - 1) / 3;
         const std::string year = std::to_string(end / 10000);
-        season(end, year + kSingleQuarters[q], 1, 0);
-        if (q > 0) season(end, year + kCumulative[q], q + 1, 1);
+        season(financeQuarter(code, end), year + kSingleQuarters[q]);
+        if (q > 0) season(yearToDate(code, end), year + kCumulative[q]);
     }
     return xml + "</seasons></Infos>\n";
 }

@@ -9,7 +9,10 @@
 //   GET /client/finance/<code>.xml  (fundamentals server)
 //       the finance document: per quarter a single-quarter report and, for
 //       the second to fourth quarters, the cumulative report as well
-//       (date, report_date, eps, revenue, profit, cash_flow, debt);
+//       (date, report_date, eps, revenue, profit, cash_flow, debt). One set
+//       of single-quarter figures makes them all: a cumulative report is the
+//       sum of its year's quarters (its debt the quarter end's), and every
+//       EPS is the profit per issued share;
 //   GET /data/<code>.xml  (report server)
 //       the rating document (GBK, declared gb2312): data.date_indexes, one
 //       entry per rated trading day (date, buy_grade, sell_grade, then one
@@ -39,6 +42,18 @@ struct FinanceServiceConfig {
     // them; unset or 0: a billion.
     std::function<std::int64_t(const std::string&)> total_shares;
 };
+
+// One quarter's own figures (not cumulative) of a goods, made from its code
+// and the quarter's end alone: yuan, the cash flow per share.
+struct FinanceQuarter {
+    int end = 0;  // YYYYMMDD, the quarter's last day
+    double revenue = 0, profit = 0, cashFlowPerShare = 0, debt = 0;
+};
+FinanceQuarter financeQuarter(const std::string& code, int end);
+// The earnings per share of the newest report out by the last of the
+// trading days, over its year so far (the figure a quote board shows);
+// 0 without a report.
+double newestReportEps(const std::string& code, std::int64_t totalShares, const std::vector<int>& tradingDays);
 
 enum class FinanceDocument { Holders, Finance, Ratings };
 enum class FinanceFault { None, Withhold, Garble };

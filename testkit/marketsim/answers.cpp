@@ -130,7 +130,9 @@ std::vector<std::uint8_t> Answers::minutes(std::uint32_t id, int min_index, int 
     body.head.time = static_cast<std::int64_t>(now);
     if (c) {
         const int day = world().tradingDayOf(*c, now);
-        const auto all = day ? world().minutes(id, day) : std::vector<world::Minute>{};
+        // The minutes ended by now: a minute is known once it has ended.
+        auto all = day ? world().minutes(id, day) : std::vector<world::Minute>{};
+        all.erase(std::find_if(all.begin(), all.end(), [now](const world::Minute& m) { return m.time > now; }), all.end());
         const world::Quote q = world().quoteAt(id, now);
         body.head.last_close = q.lastClose;
         body.head.high = q.high;
@@ -179,8 +181,8 @@ std::vector<std::uint8_t> Answers::deals(std::uint32_t id, std::int64_t after, i
     body.head.time = static_cast<std::int64_t>(now);
     if (c) {
         const int day = world().tradingDayOf(*c, now);
-        std::vector<world::Tick> ticks = day ? world().ticks(id, day) : std::vector<world::Tick>{};
-        ticks.erase(std::remove_if(ticks.begin(), ticks.end(), [now](const auto& t) { return t.time > now; }), ticks.end());
+        // The trades of the minutes ended by now, the ones the quote counts.
+        const std::vector<world::Tick> ticks = day ? world().ticksAt(id, now) : std::vector<world::Tick>{};
         body.head.last_close = world().quoteAt(id, now).lastClose;
         if (!ticks.empty()) {
             body.head.begin_time = static_cast<std::int64_t>(ticks.front().time);
@@ -319,14 +321,7 @@ std::vector<world::Bar> Answers::historyBars(const world::Commodity& c, int peri
     const int last = today ? world().previousTradingDay(today) : dateOf(now);
     std::vector<world::Bar> bars = world().dailyBars(c.id, world().config().firstDate, last);
     if (today) {
-        const world::Quote q = world().quoteAt(c.id, now);
-        if (q.open) {
-            world::Bar b;
-            b.time = static_cast<std::uint64_t>(today) * 1000000000ULL;
-            b.open = q.open, b.high = q.high, b.low = q.low, b.close = q.last, b.lastClose = q.lastClose;
-            b.volume = q.volume, b.amount = q.amount, b.openInterest = q.openInterest;
-            bars.push_back(b);
-        }
+        if (const auto b = world().dayBarAt(c.id, now)) bars.push_back(*b);
     }
     const auto dateOfBar = [](const world::Bar& b) { return static_cast<int>(b.time / 1000000000ULL); };
     switch (plain) {
@@ -476,10 +471,8 @@ bool Answers::answer(const fw::FrameView& f, std::uint64_t now, Reply& out) cons
                 const world::Quote q = world().quoteAt(id, now);
                 head.last_close = q.lastClose;
                 head.last = q.last;
-                const int day = world().tradingDayOf(*c, now);
                 std::map<std::int32_t, fw::Ps> by_price;
-                for (const auto& t : day ? world().ticks(id, day) : std::vector<world::Tick>{}) {
-                    if (t.time > now) break;
+                for (const auto& t : world().ticksAt(id, now)) {
                     fw::Ps& p = by_price[t.price];
                     p.price = t.price;
                     p.volume += t.volume;
@@ -583,6 +576,7 @@ bool Answers::answer(const fw::FrameView& f, std::uint64_t now, Reply& out) cons
                 if (!world().isTradingDay(day)) day = world().previousTradingDay(day);
                 if (day) {
                     for (const auto& m : world().minutes(id, day)) {
+                        if (m.time > now) break;  // today's minutes end at the clock
                         if (hm.items.empty()) {
                             hm.head.time = static_cast<std::int64_t>(m.time);
                             hm.head.begin_time = static_cast<std::int64_t>(m.time);
@@ -612,6 +606,7 @@ bool Answers::answer(const fw::FrameView& f, std::uint64_t now, Reply& out) cons
                 std::reverse(days.begin(), days.end());
                 for (std::size_t d = 0; d < days.size(); ++d) {
                     for (const auto& m : world().minutes(id, days[d])) {
+                        if (m.time > now) break;  // today's minutes end at the clock
                         if (hm.items.empty()) {
                             hm.head.begin_time = static_cast<std::int64_t>(m.time);
                             hm.head.high = hm.head.low = m.price;

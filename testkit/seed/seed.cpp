@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include "testkit/httpd/finance_routes.h"
 #include "testkit/seed/schema.h"
 #include "testkit/world/monitor_events.h"
 
@@ -122,7 +123,9 @@ bool writeStaticDb(const world::World& world, const std::string& path) {
         if (c.kind == world::Kind::Future) db.insert("insert into code_future_info values(?,?);", {n(c.id), n(c.moneySign)});
         if (c.totalShares > 0)
             db.insert("insert into finance_info values(?,?,?,?,?,?);",
-                      {n(c.id), n(c.totalShares), n(c.floatShares), 0.01 * static_cast<double>(c.id % 150),
+                      {n(c.id), n(c.totalShares), n(c.floatShares),
+                       // The newest report's, as the finance service serves it.
+                       newestReportEps(c.code, c.totalShares, world.tradingDays()),
                        1.0 + 0.01 * static_cast<double>(c.id % 900), dateText(c.listDate)});
     }
     // The five days' average volume before the world's last trading day,

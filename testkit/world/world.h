@@ -15,6 +15,12 @@
 //   YYYYMMDD, all in China Standard Time;
 // - texts are UTF-8.
 //
+// A day is traded tick by tick: its ticks are made first (the price path
+// through the day's open, high, low and close, the volume in whole lots and
+// the money the day's bar says), and its minute bars, time-share minutes and
+// quotes are worked out from them, so all of them agree: what the ticks of
+// the minutes ended by an instant add up to is the quote at that instant.
+//
 // Thread safety: a World does not change after construction (apart from its
 // internal caches of walk states and of generated bars, under their own
 // locks); any thread may call any const operation.
@@ -223,6 +229,12 @@ public:
     // Minute bars of one trading day (open/high/low/close per minute).
     std::vector<Bar> minuteBars(std::uint32_t id, int date) const;
     std::vector<Tick> ticks(std::uint32_t id, int date) const;
+    // The ticks of the minutes ended by an instant, on the instant's trading
+    // day: the trades the quote at that instant counts.
+    std::vector<Tick> ticksAt(std::uint32_t id, std::uint64_t time) const;
+    // The day's bar as traded up to an instant (from the quote then): none
+    // before the day's first minute has ended or outside the world.
+    std::optional<Bar> dayBarAt(std::uint32_t id, std::uint64_t time) const;
     // The quote at an instant (decimal timestamp): during a session the
     // state after the last finished minute; outside, the last close.
     Quote quoteAt(std::uint32_t id, std::uint64_t time) const;
@@ -264,7 +276,10 @@ private:
     WalkState checkpoint(const Commodity& c, std::size_t stride) const;
     // Daily bars of the days of one stride of kCheckpointStride days, kept.
     std::shared_ptr<const std::vector<Bar>> dailyStride(const Commodity& c, std::size_t stride) const;
-    // minuteBars as generated, unkept; and as kept, shared without a copy.
+    // The day's ticks as generated, unkept; and as kept.
+    std::vector<Tick> makeTicks(std::uint32_t id, int date) const;
+    std::shared_ptr<const std::vector<Tick>> keptTicks(std::uint32_t id, int date) const;
+    // minuteBars worked out from the kept ticks, unkept.
     std::vector<Bar> makeMinuteBars(std::uint32_t id, int date) const;
     // The closing prices of a day's n minutes (n >= 3): from the open to the
     // close through the day's high and low, within them.
@@ -282,6 +297,7 @@ private:
     mutable std::unordered_map<std::uint32_t, std::vector<WalkState>> checkpoints_;
     mutable LruSeriesCache<Bar> dailyCache_;
     mutable LruSeriesCache<Bar> minuteCache_;
+    mutable LruSeriesCache<Tick> tickCache_;
 };
 
 // Calendar helpers on YYYYMMDD dates.

@@ -1,5 +1,5 @@
-// The world's prices: the daily walk of each commodity, its minute bars,
-// ticks and the quote at a moment.
+// The world's prices: the daily walk of each commodity, the path of its
+// minutes through the day and the quote at a moment.
 #include <algorithm>
 #include <cmath>
 
@@ -20,37 +20,6 @@ double volatility(Kind kind) {
         case Kind::Future: return 0.015;
     }
     return 0.02;
-}
-
-// The scaled average price of each minute. Each minute trades about the
-// middle of its move, pushed towards the day's high (or low) by one and the
-// same share of the way there, the share that makes the minutes' turnover
-// the day's: so every average lies within the day's range and the day's
-// amount is the sum of its minutes'.
-std::vector<double> minuteAverages(const Bar& day, const std::vector<std::int32_t>& price,
-                                   const std::vector<std::int64_t>& lots, std::uint32_t scale) {
-    const std::size_t n = price.size();
-    std::vector<double> average(n);
-    double lotSum = 0, valueSum = 0;
-    std::int32_t last = day.open;
-    for (std::size_t m = 0; m < n; ++m) {
-        average[m] = (static_cast<double>(last) + price[m]) / 2;
-        last = price[m];
-        lotSum += static_cast<double>(lots[m]);
-        valueSum += static_cast<double>(lots[m]) * average[m];
-    }
-    if (lotSum <= 0 || day.volume <= 0) return average;
-    const double mean = valueSum / lotSum;
-    const double target = day.amount / static_cast<double>(day.volume) * scale;
-    const double high = day.high, low = day.low;
-    if (target > mean && high > mean) {
-        const double share = std::min(1.0, (target - mean) / (high - mean));
-        for (double& a : average) a += share * (high - a);
-    } else if (target < mean && mean > low) {
-        const double share = std::min(1.0, (mean - target) / (mean - low));
-        for (double& a : average) a -= share * (a - low);
-    }
-    return average;
 }
 
 }  // namespace
@@ -253,59 +222,6 @@ std::vector<std::int32_t> World::minutePath(const Commodity& c, const Bar& day, 
     return price;
 }
 
-std::vector<Bar> World::makeMinuteBars(std::uint32_t id, int date) const {
-    std::vector<Bar> bars;
-    const Commodity* c = commodity(id);
-    std::optional<Bar> day = dailyBar(id, date);
-    if (!c || !day) return bars;
-    const std::vector<std::uint64_t> times = minuteTimes(*c, date);
-    const std::size_t n = times.size();
-    if (n < 3) return bars;
-    const std::uint64_t d = static_cast<std::uint64_t>(date);
-    const std::vector<std::int32_t> price = minutePath(*c, *day, n, d);
-    // Volume: a U-shaped profile over the day, in whole lots.
-    std::vector<double> weight(n);
-    double total = 0;
-    for (std::size_t m = 0; m < n; ++m) {
-        const double x = 2.0 * static_cast<double>(m) / static_cast<double>(n) - 1.0;
-        weight[m] = 1.0 + 1.5 * x * x + 0.5 * uniform(id, d * 1000 + m, kMinuteWeight);
-        total += weight[m];
-    }
-    const std::int64_t dayLots = day->volume / c->lot;
-    std::int64_t given = 0;
-    std::vector<std::int64_t> lots(n);
-    for (std::size_t m = 0; m < n; ++m) {
-        lots[m] = m + 1 == n ? dayLots - given : static_cast<std::int64_t>(static_cast<double>(dayLots) * weight[m] / total);
-        given += lots[m];
-    }
-    const std::vector<double> average = minuteAverages(*day, price, lots, c->scale);
-    std::optional<Bar> previous = date == days_.front() ? std::nullopt : dailyBar(id, previousTradingDay(date));
-    const double interestFrom = previous ? static_cast<double>(previous->openInterest) : static_cast<double>(day->openInterest);
-    std::int32_t last = day->open;
-    for (std::size_t m = 0; m < n; ++m) {
-        Bar b;
-        b.time = times[m];
-        b.open = last;
-        b.close = price[m];
-        // The minute traded at its average too: its range reaches it, in
-        // whole ticks (within the day's, which is in whole ticks as well).
-        const double tick = c->tick;
-        const auto onTick = [tick](double steps) { return static_cast<std::int32_t>(steps * tick); };
-        b.high = std::max({last, price[m], onTick(std::ceil(average[m] / tick - 1e-9))});
-        b.low = std::min({last, price[m], onTick(std::floor(average[m] / tick + 1e-9))});
-        b.lastClose = day->lastClose;
-        b.volume = lots[m] * c->lot;
-        b.amount = static_cast<double>(b.volume) * average[m] / static_cast<double>(c->scale);
-        if (c->kind == Kind::Future) {
-            const double t = static_cast<double>(m + 1) / static_cast<double>(n);
-            b.openInterest = static_cast<std::int64_t>(interestFrom + (static_cast<double>(day->openInterest) - interestFrom) * t);
-        }
-        last = price[m];
-        bars.push_back(b);
-    }
-    return bars;
-}
-
 std::vector<Minute> World::minutes(std::uint32_t id, int date) const {
     std::vector<Minute> out;
     const Commodity* c = commodity(id);
@@ -324,44 +240,6 @@ std::vector<Minute> World::minutes(std::uint32_t id, int date) const {
         m.openInterest = b.openInterest;
         m.average = volume > 0 ? static_cast<std::int32_t>(std::lround(amount / static_cast<double>(volume) * c->scale)) : b.close;
         out.push_back(m);
-    }
-    return out;
-}
-
-std::vector<Tick> World::ticks(std::uint32_t id, int date) const {
-    std::vector<Tick> out;
-    const Commodity* c = commodity(id);
-    if (!c) return out;
-    const auto kept = keptMinuteBars(id, date);
-    const std::vector<Bar>& bars = *kept;
-    std::int32_t last = bars.empty() ? 0 : bars.front().open;
-    for (std::size_t m = 0; m < bars.size(); ++m) {
-        const Bar& b = bars[m];
-        const std::int64_t lots = b.volume / c->lot;
-        if (lots <= 0) continue;
-        const std::int64_t count = std::min<std::int64_t>(lots, 1 + static_cast<std::int64_t>(hash(id, b.time, kTickCount) % 4));
-        // The minute's ticks happen inside the minute before its end label.
-        const std::uint64_t hhmm = b.time / 100000 % 10000;
-        int minuteOfDay = static_cast<int>(hhmm / 100 * 60 + hhmm % 100) - 1;
-        int calendar = static_cast<int>(b.time / 1000000000ULL);
-        if (minuteOfDay < 0) {
-            minuteOfDay += 1440;
-            calendar = addDays(calendar, -1);
-        }
-        std::int64_t given = 0;
-        for (std::int64_t j = 0; j < count; ++j) {
-            Tick t;
-            t.time = makeTime(calendar, minuteOfDay, static_cast<int>((j + 1) * 60 / (count + 1)));
-            const double f = static_cast<double>(j + 1) / static_cast<double>(count);
-            t.price = j + 1 == count ? b.close : roundToTick(*c, last + (b.close - last) * f);
-            const std::int64_t part = j + 1 == count ? lots - given : lots / count;
-            given += part;
-            t.volume = part * c->lot;
-            t.direction = t.price >= last ? 1 : 2;
-            t.openInterest = b.openInterest;
-            last = t.price;
-            out.push_back(t);
-        }
     }
     return out;
 }
@@ -415,8 +293,12 @@ Quote World::quoteAt(std::uint32_t id, std::uint64_t time) const {
             q.volume += bars[m].volume;
             q.amount += bars[m].amount;
             q.openInterest = bars[m].openInterest;
-            q.dealCount += 1 + static_cast<std::int32_t>(hash(id, bars[m].time, kTickCount) % 4);
         }
+        const auto ticks = keptTicks(id, day);
+        const std::uint64_t end = bars[done - 1].time;
+        q.dealCount = static_cast<std::int32_t>(
+            std::partition_point(ticks->begin(), ticks->end(), [end](const Tick& t) { return t.time < end; }) -
+            ticks->begin());
         q.last = bars[done - 1].close;
         if (done == bars.size()) q.high = bar->high, q.low = bar->low;
     }

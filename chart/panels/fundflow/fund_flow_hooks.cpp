@@ -5,6 +5,16 @@
 
 #include <memory>
 
+namespace {
+
+// The hhmm a minute starting at hhmm ends at.
+std::int64_t minuteEndLabel(std::int64_t start) {
+    const std::int64_t end = (start / 100 * 60 + start % 100 + 1) % 1440;
+    return end / 60 * 100 + end % 60;
+}
+
+}  // namespace
+
 CFundFlowIndicatorSource::CFundFlowIndicatorSource(plat::Window* host, std::uint32_t goods, int kind, int value)
     : data_(host) {
     data_.set_StockId(goods);
@@ -17,8 +27,10 @@ std::vector<stInstitutionFlow> CFundFlowIndicatorSource::institution_Flow() cons
     out.reserve(data_.records().size());
     for (const stFundFlowItem& r : data_.records()) {
         stInstitutionFlow f;
-        // Minute keys are hhmm of today (date 0); day keys yyyymmdd.
-        f.time = minutes ? r.key * 100000 : r.key * 1000000000;
+        // Day keys are yyyymmdd. A minute's key is the hhmm it starts at
+        // (09:30 for the first), the time-share labels it by its end (09:31):
+        // the record takes the time-share's label, of today (date 0).
+        f.time = minutes ? minuteEndLabel(r.key) * 100000 : r.key * 1000000000;
         f.buy = static_cast<double>(r.main_in);
         f.sell = static_cast<double>(r.main_out);
         f.minute = minutes;

@@ -9,6 +9,7 @@
 #include "market_sim.h"
 #include "socket_io.h"
 #include "stream_format.h"
+#include "testkit/marketsim/raw_client.h"
 #include "testkit/support/wait_for.h"
 #include "testkit/world/day_roll.h"
 #include "testkit/world/world.h"
@@ -23,63 +24,7 @@ const testkit::world::World& world() {
     return w;
 }
 
-// A bare client of the stream format, to talk to the server directly.
-class RawClient {
-public:
-    explicit RawClient(std::uint16_t port) : fd_(wirelink::io::connectTo("127.0.0.1", port, 2000)) {}
-    ~RawClient() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    bool send(const std::vector<std::uint8_t>& frame) {
-        std::uint8_t prefix[4];
-        wirelink::stream::putLength(prefix, static_cast<std::uint32_t>(frame.size()));
-        return wirelink::io::writeAll(fd_, prefix, 4) && wirelink::io::writeAll(fd_, frame.data(), frame.size());
-    }
-    // The next frame; empty when the connection closed or nothing came.
-    std::vector<std::uint8_t> next(int wait_ms = 5000) {
-        std::vector<std::uint8_t> frame;
-        const auto r = wirelink::io::readFrame(fd_, frame, stop_, wait_ms);
-        if (r != wirelink::io::ReadResult::Frame) frame.clear();
-        return frame;
-    }
-    // Bytes as they stand, in one write.
-    bool sendBytes(const std::vector<std::uint8_t>& bytes) { return wirelink::io::writeAll(fd_, bytes.data(), bytes.size()); }
-    bool signIn(const char* user = "demo", const char* password = "demo") {
-        fw::AuthReq auth;
-        std::strcpy(auth.user, user);
-        std::strcpy(auth.password, password);
-        auth.type = 1;
-        send(fw::BuildRequestFrame(fw::kTypeAuth, false, std::vector<fw::AuthReq>{auth}));
-        auto answer = next();
-        fw::FrameView view;
-        if (!fw::DecodeFrame(answer.data(), answer.size(), view) || view.header.type != 0x9001) return false;
-        feedgate::ByteReader in(view.payload, view.payload_size);
-        fw::AuthResp resp;
-        if (!fw::Decode(in, resp) || resp.result != 0) return false;
-        send(fw::BuildLoginFrame(resp.cookie));
-        answer = next();
-        return fw::DecodeFrame(answer.data(), answer.size(), view) && view.header.type == 0x9002 &&
-               view.payload_size >= 4 && view.payload[0] == 0;
-    }
-    // Sends a request with a serial number and returns the first answer
-    // carrying it.
-    std::vector<std::uint8_t> ask(std::vector<std::uint8_t> frame, std::uint16_t serial) {
-        if (!frame.empty()) {  // an empty frame: only wait for the serial number
-            fw::WriteSerialNumber(frame, serial);
-            send(frame);
-        }
-        for (;;) {
-            auto f = next();
-            if (f.empty()) return f;
-            fw::FrameView view;
-            if (fw::DecodeFrame(f.data(), f.size(), view) && view.header.serial_number == serial) return f;
-        }
-    }
-
-private:
-    int fd_;
-    std::atomic<bool> stop_{false};
-};
+using RawClient = testkit::marketsim::RawClient;
 
 class MarketSimTest : public ::testing::Test {
 protected:

@@ -47,6 +47,7 @@
 #include "testkit/demo/demo_cloud.h"
 #include "testkit/demo/demo_install.h"
 #include "testkit/demo/demo_settings.h"
+#include "testkit/demo/tests/demo_http.h"
 #include "testkit/marketsim/market_sim.h"
 #include "testkit/prosody/raw_xmpp_stream.h"
 #include "testkit/seed/seed.h"
@@ -91,27 +92,6 @@ bool demoAccepts(std::uint16_t port) {
     const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
     return ok;
-}
-
-struct DemoReply {
-    long status = 0;
-    std::string body;
-};
-
-DemoReply demoGet(const std::string& url) {
-    DemoReply reply;
-    CURL* curl = curl_easy_init();
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
-        static_cast<std::string*>(out)->append(data, size * count);
-        return size * count;
-    });
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
-    if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
-    curl_easy_cleanup(curl);
-    return reply;
 }
 
 // Living (not zombie) children of this test process.

@@ -189,6 +189,7 @@ fs::path stepFinance(TourContext& tour) {
     FinanceServiceConfig config;
     const world::World& w = tour.world.world();
     config.trading_days = [&w](const std::string&) { return w.tradingDays(); };
+    config.total_shares = [&goods](const std::string&) { return goods.totalShares; };
     const std::vector<PanelFinanceSeason> served = financeSeasonsServed(FinanceServiceRoutes(config).finance(goods.code));
     expectTrue(!served.empty(), "the fundamentals route serves no quarter for " + goods.code);
     std::string why = "the pane placed no quarter";

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <regex>
 #include <set>
 #include <stdexcept>
@@ -59,7 +60,11 @@ TEST(WorldConsistency, MinutePathWalksToTheDaysHighAndLow) {
             const std::int32_t bound = range / 4 + 2 * c.goods.tick;
             std::int32_t previous = day->open, high = day->open, low = day->open, largest = 0;
             for (const Bar& b : bars) {
-                EXPECT_EQ(b.open, previous);
+                // A minute's first trade lies on its way from the last close.
+                if (b.volume > 0) {
+                    EXPECT_GE(b.open, std::min(previous, b.close));
+                    EXPECT_LE(b.open, std::max(previous, b.close));
+                }
                 ASSERT_GE(b.close, day->low);
                 ASSERT_LE(b.close, day->high);
                 largest = std::max(largest, std::abs(b.close - previous));
@@ -178,6 +183,55 @@ TEST(WorldConsistency, ReportsComeAfterTheirQuartersEnd) {
                 EXPECT_EQ(newest, c.newest);
             }
         }
+    }
+}
+
+// Every finance figure comes from one set of quarters: a cumulative report
+// is the sum of its year's single quarters, each EPS is the profit per
+// issued share, and the board's EPS is the newest report's.
+TEST(WorldConsistency, FinanceReportsAddUpFromTheirQuarters) {
+    const World& w = sharedWorld();
+    FinanceServiceConfig finance;
+    finance.trading_days = [&w](const std::string&) { return w.tradingDays(); };
+    finance.total_shares = [&w](const std::string& code) { return w.commodityByCode(1, code)->totalShares; };
+    const FinanceServiceRoutes routes(finance);
+    for (const char* code : {"600000", "600333", "601628"}) {
+        SCOPED_TRACE(code);
+        const Commodity* goods = w.commodityByCode(1, code);
+        ASSERT_NE(goods, nullptr);
+        const double shares = static_cast<double>(goods->totalShares);
+        const std::string xml = routes.finance(code);
+        const std::regex season("<report_date>(\\d{4})([^<]*)</report_date><eps>([^<]*)</eps><revenue>([^<]*)</revenue>"
+                                "<profit>([^<]*)</profit><cash_flow>([^<]*)</cash_flow>");
+        struct Sums {
+            double eps = 0, revenue = 0, profit = 0, cash = 0;
+            int quarters = 0;
+        };
+        std::map<std::string, Sums> years;
+        double newest = 0;
+        int cumulative = 0;
+        for (auto it = std::sregex_iterator(xml.begin(), xml.end(), season); it != std::sregex_iterator(); ++it) {
+            const std::string year = (*it)[1], label = (*it)[2];
+            const double eps = std::stod((*it)[3]), revenue = std::stod((*it)[4]), profit = std::stod((*it)[5]),
+                         cash = std::stod((*it)[6]);
+            SCOPED_TRACE(year + label);
+            EXPECT_NEAR(eps, profit / shares, 0.00005);
+            Sums& sums = years[year];
+            if (label.find("季度") != std::string::npos) {
+                sums.eps += eps, sums.revenue += revenue, sums.profit += profit, sums.cash += cash;
+                ++sums.quarters;
+                if (sums.quarters == 1) newest = eps;
+                continue;
+            }
+            ++cumulative;
+            newest = eps;
+            EXPECT_NEAR(revenue, sums.revenue, 0.01);
+            EXPECT_NEAR(profit, sums.profit, 0.01);
+            EXPECT_NEAR(eps, sums.eps, 0.00005 * sums.quarters + 0.00005);
+            EXPECT_NEAR(cash, sums.cash, 0.00005 * sums.quarters);
+        }
+        EXPECT_GT(cumulative, 3);
+        EXPECT_NEAR(newestReportEps(code, goods->totalShares, w.tradingDays()), newest, 1e-9);
     }
 }
 

@@ -238,4 +238,32 @@ TEST_F(FundFlowFeedhost, KLinePaneOfFundFlowDownloadsTheDayFileOnceAndReloadsOnA
     EXPECT_EQ(second.fund_Flow(), nullptr);
 }
 
+// Today's minute flows, labelled by the service with the minute's start
+// (09:30 for the first), lie over the time-share's minutes, which carry
+// their end (09:31): each record takes the label of the minute it is.
+TEST_F(FundFlowFeedhost, MinuteFlowsTakeTheTimeSharesLabelOfTheirMinute) {
+    CFundFlowIndicatorSource source(&host_, share_->id, 2, 12);
+    std::vector<stInstitutionFlow> flow;
+    for (int attempt = 0; attempt < 4 && flow.empty(); ++attempt) {
+        const std::size_t before = host_.arrivals.size();
+        ASSERT_TRUE(testkit::pumpUntil([&] { return host_.arrivals.size() > before; }, 20s));
+        if (source.on_DataComing(host_.arrivals.back())) flow = source.institution_Flow();
+        else source.data().fetch_Data(2, 12);
+    }
+    const auto& records = source.data().records();
+    ASSERT_EQ(flow.size(), records.size());
+    ASSERT_EQ(flow.size(), 240u);
+    struct Label {
+        std::int64_t start, end;
+    };
+    for (const Label& l : {Label{930, 931}, Label{959, 1000}, Label{1129, 1130}, Label{1300, 1301}, Label{1459, 1500}}) {
+        const auto at = std::find_if(records.begin(), records.end(), [&](const stFundFlowItem& r) { return r.key == l.start; });
+        ASSERT_NE(at, records.end()) << l.start;
+        const stInstitutionFlow& f = flow[static_cast<std::size_t>(at - records.begin())];
+        EXPECT_TRUE(f.minute);
+        EXPECT_EQ(f.time, l.end * 100000) << l.start;
+        EXPECT_EQ(f.buy, static_cast<double>(at->main_in));
+    }
+}
+
 }  // namespace
