@@ -315,8 +315,9 @@ TEST_F(EvaluationResults, OneCommodityHasNoEntryList) {
 // the names have (the text pads by characters, a Chinese one two columns).
 TEST_F(EvaluationResults, SummaryAndReportColumnsLineUp) {
     const std::vector<std::wstring> families = plat::fontFamilies();
-    if (std::find(families.begin(), families.end(), L"Noto Sans Mono CJK SC") == families.end())
-        GTEST_SKIP() << "no fixed-pitch Chinese family installed";
+    // scripts/install-deps installs it; without it the report is misaligned.
+    ASSERT_NE(std::find(families.begin(), families.end(), L"Noto Sans Mono CJK SC"), families.end())
+        << "no fixed-pitch Chinese family installed";
     const evaldesk::EvaluateResults results = run({kFirstId + 1});
     CEvaluate_ResultDlg dlg;
     dlg.m_vecSummaries = results.summaries;

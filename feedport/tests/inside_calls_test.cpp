@@ -88,7 +88,9 @@ TEST_F(TitleCache, FilledOnceRefilledAfterStaticUpdates) {
 }
 
 // The library exports the data API, its plain names, the lock and the
-// shared helpers it carries, and nothing of its inside.
+// shared helpers it brings (from datahelpers, which it loads), and nothing
+// of its inside: a name it keeps to itself is found in no library, or in one
+// of the libraries it loads, never in its own table.
 TEST(Exports, TheApiAndNothingElse) {
     const std::string file = std::string(std::getenv("TALVOR_TEST_BIN") ? std::getenv("TALVOR_TEST_BIN") : ".") +
                              "/libFeedport.so";
@@ -100,8 +102,13 @@ TEST(Exports, TheApiAndNothingElse) {
           "_ZN13CIndexFormula9CalculateEv"})
         EXPECT_NE(::dlsym(library, name), nullptr) << name;
     for (const char* name : {"WriteLog", "InitLog", "_Z17FetchExchangeInfoj", "_Z15SaveHistoryDatav",
-                             "_Z9TestUnitv", "_Z12IsSamePeriodimm"})
-        EXPECT_EQ(::dlsym(library, name), nullptr) << name;
+                             "_Z9TestUnitv", "_Z12IsSamePeriodimm"}) {
+        void* found = ::dlsym(library, name);
+        Dl_info where{};
+        if (found && ::dladdr(found, &where) != 0 && where.dli_fname) {
+            EXPECT_FALSE(std::string(where.dli_fname).ends_with("/libFeedport.so")) << name;
+        }
+    }
     ::dlclose(library);
 }
 

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -54,9 +55,32 @@ constexpr std::size_t namedBytes() {
     return bytes;
 }
 
+// Whether no two lines of the table name the same member or give the same
+// name.
+template <Table T>
+constexpr bool namesEachMemberOnce() {
+    bool once = true;
+    int outer = 0;
+    T::forEachMember([&]<class A>(const char* nameA, A T::*a, Filler) {
+        int inner = 0;
+        T::forEachMember([&]<class B>(const char* nameB, B T::*b, Filler) {
+            if (inner++ <= outer) return;
+            if (std::string_view(nameA) == std::string_view(nameB)) once = false;
+            if constexpr (std::is_same_v<A, B>) {
+                if (a == b) once = false;
+            }
+        });
+        ++outer;
+    });
+    return once;
+}
+
+// Every member named, each by one line of its own: no line repeats a
+// member or a name, and the named members fill the struct (a member left
+// out leaves bytes unnamed).
 template <Table T>
 constexpr bool namesEveryMember() {
-    return namedBytes<T>() == sizeof(T);
+    return namesEachMemberOnce<T>() && namedBytes<T>() == sizeof(T);
 }
 
 // Appends `prefix` + the name of every root-filled function of `hooks` that

@@ -44,10 +44,35 @@ struct Forgotten {
     }
 };
 
+// One member named twice and another of the same size left out: the
+// named bytes still fill the struct.
+struct Twice {
+    std::function<void()> first;
+    std::function<void()> second;
+    template <class Visit>
+    static constexpr void forEachMember(Visit&& visit) {
+        visit("first", &Twice::first, Filler::root);
+        visit("second", &Twice::first, Filler::root);
+    }
+};
+
+// Two members under one name.
+struct SameName {
+    std::function<void()> first;
+    std::function<void()> second;
+    template <class Visit>
+    static constexpr void forEachMember(Visit&& visit) {
+        visit("first", &SameName::first, Filler::root);
+        visit("first", &SameName::second, Filler::root);
+    }
+};
+
 TEST(HookTable, ATableMustNameEveryMember) {
     static_assert(plat::hooks::namesEveryMember<Inner>());
     static_assert(plat::hooks::namesEveryMember<Outer>());
     static_assert(!plat::hooks::namesEveryMember<Forgotten>());
+    static_assert(!plat::hooks::namesEveryMember<Twice>());
+    static_assert(!plat::hooks::namesEveryMember<SameName>());
 }
 
 TEST(HookTable, ListsTheEmptyRootHooksByTheirPath) {

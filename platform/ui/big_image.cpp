@@ -16,8 +16,8 @@ constexpr std::size_t kMadeFrom = std::size_t{64} << 10;
 
 // Every page at once, in the kernel, instead of a page fault at each first
 // touch (on a virtual machine the faults cost about twice as much). Pages
-// already there (a heap that another thread touched ahead, see
-// system/heap_warmer.h) stay as they are, and so does what they hold.
+// already there (heap memory used before) stay as they are, and so does
+// what they hold.
 // Whole pages inside the picture only: the ones at its ends may be shared
 // with other memory, which is left alone. Plain pages, not huge ones: making
 // huge pages for a start's dozen window pictures took 10-43 ms here against

@@ -310,7 +310,9 @@ TEST_F(QuoteList, FirstPaintWithRowsIsReportedOnceAndReleasesThePutOffWork) {
     AfterFirstRows([&] { ++putOff; });
     ASSERT_TRUE(open(0));
     host_->grab();
-    testkit::pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    // The paint without rows and whatever it posted are over.
+    ASSERT_TRUE(testkit::pumpPosted());
+    EXPECT_TRUE(FirstRowsPaintAwaited());
     EXPECT_EQ(reported, 0) << "no rows yet";
     EXPECT_EQ(putOff, 0) << "no rows yet";
     list_->fetchgoodsdata({0, kBlock});

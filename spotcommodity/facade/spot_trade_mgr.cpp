@@ -287,6 +287,10 @@ void CSpotTrade_Mgr::signal_CallBack(int kind) {
 }
 
 void CSpotTrade_Mgr::show_LoginDialog() {
+    if (windows_ && !spot::transport_available()) {
+        windows_->message(spot::kTradingUnavailable);
+        return;
+    }
     if (windows_) windows_->showLoginDialog([this](int& result) { login_CallBack(result); });
 }
 

@@ -23,5 +23,7 @@ inline bool isLocalResult(std::int64_t retcode) {
 
 // What the user reads before the reason of a failed exchange.
 inline constexpr const wchar_t* kExchangeFailed = L"与交易服务器通讯失败：";
+// The installation lacks the exchange transport: nothing can be sent.
+inline constexpr const wchar_t* kTradingUnavailable = L"交易通道未能加载，现货交易不可用，请重新安装软件。";
 
 }  // namespace spot

@@ -24,11 +24,13 @@
 #include "protocol/operations.h"
 #include "protocol/order_outcome.h"
 #include "store/query_result.h"
-#include "transport/http_transport.h"
+#include "transport/engine_calls.h"
 #include "transport/request_queue.h"
 #include "transport/spot_log.h"
 
 namespace {
+
+using spot::operationOf;
 
 constexpr std::size_t kWaterMark = 16384;
 constexpr std::int64_t kSessionGone = -201;
@@ -47,16 +49,6 @@ std::chrono::milliseconds reloginPause(int done) {
 std::atomic<bool> g_started{false};
 std::atomic<bool> g_busy{false};  // a request is being sent or its reply handled
 std::atomic<std::thread::id> g_requestThread{};
-
-// The operation named by one of our own request texts.
-std::string_view operationOf(std::string_view request) {
-    const std::string_view marker = "<REQ name=\"";
-    const auto begin = request.find(marker);
-    if (begin == std::string_view::npos) return {};
-    const auto start = begin + marker.size();
-    const auto end = request.find('"', start);
-    return end == std::string_view::npos ? std::string_view{} : request.substr(start, end - start);
-}
 
 // The heartbeat's queries: sent again every few seconds, so a copy already
 // waiting is as good as a new one, and they are the first to go when the
@@ -221,7 +213,7 @@ namespace {
 
 Exchange_Query_Task* task() { return Exchange_Query_Singleton::instance(); }
 
-std::string endpoint() { return "http://" + QueryResult::instance()->get_server_address() + "/tradeweb/mobileServlet"; }
+std::string endpoint() { return "http://" + spot::engine().server_address() + "/tradeweb/mobileServlet"; }
 
 // An order the re-login swallowed is reported as a failure of its kind; it
 // is not sent again by itself.
@@ -229,7 +221,7 @@ void reportLostOrder(std::string_view operation) {
     ResultHeader lost;
     lost.RETCODE = kSessionGone;
     lost.MESSAGE = operation == "ordersubmit" ? L"登录已失效，委托未提交，请重新下单" : L"登录已失效，撤单未提交，请重新撤单";
-    spot::reportOrderOutcome(operation, lost);
+    spot::engine().report_order_outcome(operation, lost);
 }
 
 // A request the full queue refused never left: the user is told the
@@ -240,10 +232,10 @@ void reportNotSent(std::string_view operation) {
     refused.RETCODE = spot::kRequestNotSent;
     refused.MESSAGE = std::wstring(spot::kExchangeFailed) + L"交易服务器长时间没有应答，" +
                       (operation == "ordersubmit" ? L"委托未提交，请稍后再试。" : L"撤单未提交，请稍后再试。");
-    if (spot::reportOrderOutcome(operation, refused)) return;
+    if (spot::engine().report_order_outcome(operation, refused)) return;
     refused.MESSAGE = L"交易服务器长时间没有应答，请求未发出，请稍后再试。";
-    QueryResult::instance()->set_transport_error(refused);
-    QueryResult::instance()->raise(kNetwork);
+    spot::engine().set_transport_error(refused);
+    spot::engine().raise(kNetwork);
 }
 
 }  // namespace
@@ -251,14 +243,14 @@ void reportNotSent(std::string_view operation) {
 void Exchange_Query_Task::giveUpRelogin(std::vector<std::string>& lostOrders) {
     spot::logLine("重新登录失败，停止自动登录\n");
     reloginStopped_ = true;
-    QueryResult* store = QueryResult::instance();
-    store->set_logged_in(false);
+    const spot::EngineCalls& store = spot::engine();
+    store.set_logged_in(false);
     for (auto& lost : flushKeepingOrders()) lostOrders.push_back(std::move(lost));
     ResultHeader stopped;
     stopped.RETCODE = kSessionGone;
     stopped.MESSAGE = L"登录已失效，自动重新登录" + std::to_wstring(kMaxRelogins) + L"次未成功，已停止。请重新登录！";
-    store->set_logoff(stopped);
-    store->raise(kUserLogoff);
+    store.set_logoff(stopped);
+    store.raise(kUserLogoff);
 }
 
 int Exchange_Query_Task::svc() {
@@ -270,11 +262,11 @@ int Exchange_Query_Task::svc() {
         g_busy = true;
         const std::string text(block->rd_ptr());
         std::string reply;
-        const int code = spot::post_request(endpoint(), text, reply);
+        const int code = spot::engine().post_request(endpoint(), text, reply);
         spot::logLineText("网络请求返回值：%s\n", curl_easy_strerror(static_cast<CURLcode>(code)));
         std::int64_t retcode = -1;
         const auto operation = operationOf(text);
-        dispatch_reply(code, reply, retcode, operation);
+        spot::engine().dispatch_reply(code, reply, retcode, operation);
         spot::logLineNumber("请求返回值：%lld  \n", static_cast<std::int32_t>(retcode));
 
         std::vector<std::string> lostOrders;
@@ -293,14 +285,14 @@ int Exchange_Query_Task::svc() {
             }
             pauseUnlessStopped(reloginPause(reloginsInARow_++));
             spot::logLine("Receive 11111111111111111需要重新登录\n");
-            QueryResult::instance()->set_logged_in(false);
+            spot::engine().set_logged_in(false);
             for (auto& lost : flushKeepingOrders()) lostOrders.push_back(std::move(lost));
             userloginInput credentials;
-            QueryResult::instance()->get_credentials(credentials);
+            spot::engine().credentials(credentials);
             reply.clear();
-            const int loginCode = spot::post_request(endpoint(), build_userlogin(credentials), reply);
+            const int loginCode = spot::engine().post_request(endpoint(), spot::engine().build_userlogin(credentials), reply);
             retcode = -1;
-            dispatch_reply(loginCode, reply, retcode, "userlogin");
+            spot::engine().dispatch_reply(loginCode, reply, retcode, "userlogin");
             spot::logLineNumber("请求返回值：%lld  \n", static_cast<std::int32_t>(retcode));
         }
         for (const auto& lost : lostOrders) reportLostOrder(lost);

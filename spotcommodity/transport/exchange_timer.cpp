@@ -12,6 +12,7 @@
 
 #include "protocol/operations.h"
 #include "store/query_result.h"
+#include "transport/engine_calls.h"
 #include "transport/spot_log.h"
 
 namespace spot {
@@ -44,12 +45,12 @@ namespace spot {
 
 void heartbeat_tick() {
     ++g_ticks;
-    QueryResult* store = QueryResult::instance();
-    if (!store->get_logged_in()) return;
+    const EngineCalls& store = engine();
+    if (!store.logged_in()) return;
     userloginOutput session;
-    store->get_session(session);
+    store.session(session);
     sys_time_queryOutput time;
-    store->get_time(time);
+    store.time(time);
 
     if (g_ticks % 6 == 0) {
         sysTimeRequestRec request;
@@ -57,9 +58,9 @@ void heartbeat_tick() {
         request.LAST_ID = 0;
         request.TD_CNT = time.TD_TTL;
         request.session_id = session.RETCODE;
-        request.CU_LG = g_firstQuery || store->get_day_changed() == 1;
+        request.CU_LG = g_firstQuery || store.day_changed() == 1;
         g_firstQuery = false;
-        send_sys_time_query(request);
+        store.send_sys_time_query(request);
         logLine("insert 9交易时间查询\n");
     }
 
@@ -69,7 +70,7 @@ void heartbeat_tick() {
     if (isQuietHour(local.tm_hour)) return;
     if (g_ticks % 2 == 0) {
         logLine("insert 13.行情信息查询\n");
-        send_commodity_data_query(session);
+        store.send_commodity_data_query(session);
     }
 }
 

@@ -10,6 +10,10 @@ namespace spot {
 // Makes the transport ready (ACE's start), once per process; before the
 // first request thread or timer thread.
 void init_transport();
+// False when the installation lacks the transport: every request is then
+// refused at once, an order's or a cancel's as its outcome, any other as a
+// failed exchange, each with kTradingUnavailable for the user to read.
+bool transport_available();
 
 // Appends a request text and returns at once, from any thread. A heartbeat
 // query already waiting is not queued twice. When the queue holds its

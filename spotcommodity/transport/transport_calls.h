@@ -31,8 +31,12 @@ struct TransportCalls {
     int (*start_request_thread)();
 };
 
-// The transport's library, beside the trading module's, and its entry.
+struct EngineCalls;
+
+// The transport's library, beside the trading module's, and its entry, which
+// takes the engine's calls (transport/engine_calls.h) and gives its own.
 inline constexpr char kTransportLibrary[] = "libQvSpotTransport.so";
 inline constexpr char kTransportEntry[] = "QvSpotTransportCalls";
+using TransportEntry = const TransportCalls* (*)(const EngineCalls* engine);
 
 }  // namespace spot

@@ -6,6 +6,8 @@
 
 namespace spot {
 
+bool transport_available() { return true; }
+
 void init_transport() {
     static std::once_flag ready;
     std::call_once(ready, [] { ACE::init(); });

@@ -1,11 +1,21 @@
-// The transport library's entry: its calls, ACE made ready first.
+// The transport library's entry: given the engine's calls, it gives its
+// own, ACE made ready first.
 
+#include "transport/engine_calls.h"
 #include "transport/exchange_timer.h"
 #include "transport/request_queue.h"
 #include "transport/spot_log.h"
 #include "transport/transport_calls.h"
 
-extern "C" __attribute__((visibility("default"))) const spot::TransportCalls* QvSpotTransportCalls() {
+namespace {
+const spot::EngineCalls* g_engine = nullptr;
+}  // namespace
+
+const spot::EngineCalls& spot::engine() { return *g_engine; }
+
+extern "C" __attribute__((visibility("default"))) const spot::TransportCalls* QvSpotTransportCalls(
+    const spot::EngineCalls* engine) {
+    g_engine = engine;
     static const spot::TransportCalls calls = [] {
         spot::init_transport();
         return spot::TransportCalls{.init_transport = spot::init_transport,

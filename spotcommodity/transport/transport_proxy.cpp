@@ -5,7 +5,12 @@
 #include <string>
 #include <utility>
 
+#include "protocol/local_results.h"
+#include "protocol/operation_table.h"
+#include "protocol/order_outcome.h"
+#include "store/query_result.h"
 #include "system/system.h"
+#include "transport/engine_calls.h"
 #include "transport/exchange_timer.h"
 #include "transport/request_queue.h"
 #include "transport/spot_log.h"
@@ -15,9 +20,20 @@
 namespace spot {
 namespace {
 
-// Without its library the transport does nothing and says so in the log:
-// no request goes out, the exchange's pages wait for replies that do not
-// come, and the rest of the terminal works on.
+// Without its library the transport sends nothing: each request is refused
+// at once with a sentence the user reads (the order's or the cancel's
+// outcome, or a failed exchange), and the rest of the terminal works on.
+void refuseRequest(const std::string& text) {
+    const std::string_view operation = operationOf(text);
+    ResultHeader refused;
+    refused.RETCODE = kRequestNotSent;
+    refused.MESSAGE = std::wstring(kTradingUnavailable) +
+                      (operation == "ordersubmit" ? L"委托未提交。" : operation == "ordercancel" ? L"撤单未提交。" : L"");
+    if (reportOrderOutcome(operation, refused)) return;
+    QueryResult::instance()->set_transport_error(refused);
+    QueryResult::instance()->raise(kNetwork);
+}
+
 void none() {}
 void noStarter(std::function<void()>) {}
 bool no() { return false; }
@@ -26,7 +42,6 @@ void noText(const char*) {}
 void noNumber(const char*, long long) {}
 void noValue(const char*, const char*) {}
 std::filesystem::path noFile() { return {}; }
-void noRequest(const std::string&) {}
 std::vector<std::string> noRequests() { return {}; }
 int notStarted() { return -1; }
 constexpr TransportCalls kMissing{.init_transport = none,
@@ -39,12 +54,14 @@ constexpr TransportCalls kMissing{.init_transport = none,
                                   .logLineNumber = noNumber,
                                   .logLineText = noValue,
                                   .logFile = noFile,
-                                  .queue_request = noRequest,
+                                  .queue_request = refuseRequest,
                                   .flush_requests = none,
                                   .pending_requests = noRequests,
                                   .adopt_request_thread = none,
                                   .request_thread_idle = yes,
                                   .start_request_thread = notStarted};
+
+bool g_available = false;
 
 const TransportCalls& transport() {
     static const TransportCalls* const calls = [] {
@@ -54,7 +71,8 @@ const TransportCalls& transport() {
         const auto folder = plat::sys::moduleFolder(reinterpret_cast<const void*>(&transport));
         const TransportCalls* found = nullptr;
         if (library.load(folder / kTransportLibrary))
-            if (auto entry = library.function<const TransportCalls* (*)()>(kTransportEntry)) found = entry();
+            if (auto entry = library.function<TransportEntry>(kTransportEntry)) found = entry(&engineCalls());
+        g_available = found != nullptr;
         if (!found) {
             plat::softFailure("QvSpotCommodity", "the exchange transport did not load: " + library.error());
             found = &kMissing;
@@ -66,6 +84,10 @@ const TransportCalls& transport() {
 
 }  // namespace
 
+bool transport_available() {
+    transport();
+    return g_available;
+}
 void init_transport() { transport().init_transport(); }
 void start_timer_thread_once() { transport().start_timer_thread_once(); }
 void set_timer_thread_starter(std::function<void()> starter) { transport().set_timer_thread_starter(std::move(starter)); }

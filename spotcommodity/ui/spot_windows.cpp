@@ -5,6 +5,7 @@
 #include "pages/query_copies.h"
 #include "platform/ui/dialogs.h"
 #include "protocol/operation_table.h"
+#include "transport/request_queue.h"
 #include "ui/condition_pages.h"
 #include "ui/order_log_dialog.h"
 #include "ui/query_block.h"
@@ -171,7 +172,7 @@ void SpotWindows::drawPrompt(plat::Canvas* canvas, const plat::Rect& rect) {
     canvas->fillRect(rect, look::kPanel);
     canvas->frameRect(rect, look::kFrame);
     canvas->setFont(look::uiFont(16, plat::FW_BOLD));
-    look::label(*canvas, rect, L"现货交易，请先登录 >>", look::kPrompt,
+    look::label(*canvas, rect, spot::transport_available() ? L"现货交易，请先登录 >>" : L"现货交易不可用", look::kPrompt,
                 plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE);
 }
 

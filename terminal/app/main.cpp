@@ -7,17 +7,12 @@
 #include <vector>
 
 #include "composition_root.h"
-#include "system/heap_warmer.h"
 #include "system/system.h"
 #include "ui/application.h"
 #include "ui/font.h"
 #include "ui/soft_check.h"
 
 int main(int argc, char** argv) {
-    // The heap the start fills is touched by a thread of its own ahead of
-    // the drawing thread: the window pictures (a full-screen one of 1920 x
-    // 1080 is 8 MB) and the few megabytes the start allocates.
-    plat::sys::warmHeapAhead(std::size_t{16} << 20);
     // The font configuration is read beside the loading of the libraries:
     // the application's first look at the fonts uses it.
     plat::preloadFontConfiguration();

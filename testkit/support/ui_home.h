@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <stdlib.h>
 #include <string>
 #include <thread>
@@ -73,6 +74,16 @@ inline bool pumpUntil(const std::function<bool()>& done, std::chrono::millisecon
     } count{start, depth++ == 0};
     if (done()) return true;
     return pumpEventsUntil(done, std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+}
+
+// Handles every event posted up to now: posts a marker behind them and
+// handles events until the marker has run. A test that shows that posted
+// work did not do something waits for this marker, which that work comes
+// before, instead of for a while.
+inline bool pumpPosted(std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+    auto ran = std::make_shared<bool>(false);
+    plat::Application::postTask([ran] { *ran = true; });
+    return pumpUntil([ran] { return *ran; }, timeout);
 }
 
 class UiHome {

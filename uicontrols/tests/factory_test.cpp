@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,10 @@ int firstUseIsACopy() {
     if (copied == nullptr || copied == text || copied->text != L"浦发银行") return 2;
     CTalvorControlFactory* factory = CTalvorControlFactory::GetInstance();
     if (factory->CreatorCount() != 14) return 3;
-    if (CTalvorControlFactory::GetInstance() != factory || factory->CreatorCount() != 14) return 4;
+    // The registry handed out afterwards knows the child's class and makes
+    // what the copy made.
+    std::unique_ptr<CTalvorControlBase> again(factory->Clone(text));
+    if (!factory->HasCreator(text->typeName) || again == nullptr || typeid(*again) != typeid(*copied)) return 4;
     return 0;
 }
 

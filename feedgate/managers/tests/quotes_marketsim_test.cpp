@@ -265,7 +265,9 @@ TEST_F(QuotesAgainstMarketsim, ALaterAnswerReplacesTheEarlierPrice) {
             break;
         }
     }
-    if (later == 0) GTEST_SKIP() << "no price change in the probed instants";
+    // The market is our own: a goods whose price stands still for two hours
+    // is a fault of the simulated market, not a case to pass over.
+    ASSERT_NE(later, 0u) << "no price change in the probed instants";
     sim_.setTime(later);
     ASSERT_EQ(io_->RequestQuoteData(1, &id, &t, "", "", false), 0);
     ASSERT_TRUE(waitQuoteAnswers(2));

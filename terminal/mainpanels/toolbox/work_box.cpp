@@ -203,6 +203,7 @@ void QvWorkBox::OnCloseTimer() {
 
 void QvWorkBox::OnFocusTimer() {
     focusTimer_->Stop();
+    ++focusLooks_;
     if (!plat::applicationActive() && !browserFocused_) HideForOtherApplication();
 }
 

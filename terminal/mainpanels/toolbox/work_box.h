@@ -77,6 +77,8 @@ public:
     plat::Handle BrowserWindow() const { return browserWindow_; }
     int BrowserProcess() const { return browser_.pid(); }
     bool BrowserHasFocus() const { return browserFocused_; }
+    // How many times the pane has looked at the focus after it moved.
+    int FocusLooks() const { return focusLooks_; }
 
     plat::LResult handleMessage(plat::Message& m) override;
 
@@ -96,6 +98,7 @@ private:
 
     plat::Rect target_;
     std::unique_ptr<QvTimer> readyTimer_, slideTimer_, closeTimer_, focusTimer_;
+    int focusLooks_ = 0;
     bool showing_ = false;
     bool ready_ = true;
     bool still_ = true;

@@ -208,13 +208,13 @@ void BoardTypingTest::typeCodeEnterAndF5(bool oneBurst) {
                                        std::chrono::seconds(10)))
             << "Enter did not make the typed goods the current one";
         ASSERT_TRUE(testkit::pumpUntil([] { return picker() && !picker()->isVisible(); }));
-        testkit::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        ASSERT_TRUE(testkit::pumpPosted());
         typeFast({{Qt::Key_F5, QString()}});
     }
     ASSERT_TRUE(testkit::pumpUntil([&] { return chartGoods() != 0; }, std::chrono::seconds(20)))
         << "F5 showed no chart";
-    // Let every queued key and page change land before reading.
-    testkit::pumpUntil([] { return false; }, std::chrono::milliseconds(500));
+    // Every queued key, and what its handling posted, has landed.
+    ASSERT_TRUE(testkit::pumpPosted());
     EXPECT_EQ(chartGoods(), typed->id) << "the board's row was " << firstRow;
     EXPECT_EQ(QvContent::GetShare().goods_id, typed->id);
     EXPECT_FALSE(picker()->isVisible());

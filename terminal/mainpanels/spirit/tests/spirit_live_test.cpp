@@ -209,12 +209,13 @@ TEST_F(SpiritLiveTest, FastTypingLosesNoKeyAndEnterOpensWhatWasTyped) {
             << "the picker holds \"" << plat::text::toUtf8(picker()->input()) << "\"";
         EXPECT_EQ(picker()->input(), code);
         picker()->close();
-        testkit::pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+        ASSERT_TRUE(testkit::pumpPosted());
     }
     // Typed with Enter in one go: the typed goods opens, not the board's row.
     typeFast(code, true);
     ASSERT_TRUE(testkit::pumpUntil([&] { return !tab_->record.changedStocks.empty(); }, std::chrono::seconds(10)));
-    testkit::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    // Every typed key, and what its handling posted, has been handled.
+    ASSERT_TRUE(testkit::pumpPosted());
     EXPECT_EQ(tab_->record.changedStocks, std::vector<int>{static_cast<int>(typed->id)});
     EXPECT_FALSE(picker()->isVisible());
 }

@@ -28,8 +28,8 @@
 #include "toolbox/work_box.h"
 #include "ui/image.h"
 #include "ui/ipc.h"
-#include "ui/tests/app_state.h"
 #include "ui/message_ids.h"
+#include "ui/tests/app_state.h"
 #include "ui/web/web_view.h"
 
 namespace {
@@ -342,16 +342,20 @@ TEST_F(ToolBoxTest, ThePaneHidesAtOnceWhenAnotherApplicationTakesTheFocus) {
                 << "the browser program's window did not come to the front";
         }
     };
-    // Long enough for the pane to have looked at the focus several times.
-    const auto settle = [] {
-        testkit::pumpUntil([] { return false; }, std::chrono::milliseconds(QvWorkBox::kFocusSettleMs * 6));
+    // The pane has looked at the focus since `looks`: what it does about the
+    // move it has done.
+    const auto settle = [](int looks) {
+        ASSERT_TRUE(testkit::pumpUntil([looks] { return QvWorkBox::GetInstance().FocusLooks() > looks; },
+                                       std::chrono::seconds(30)))
+            << "the pane did not look at the focus";
     };
 
     ASSERT_NO_FATAL_FAILURE(openPane(true));
     QvWorkBox& pane = QvWorkBox::GetInstance();
     // The terminal loses the focus to the pane's browser program: it stays.
+    int looks = pane.FocusLooks();
     plat::test::tellApplicationState(false);
-    settle();
+    ASSERT_NO_FATAL_FAILURE(settle(looks));
     EXPECT_TRUE(pane.isVisible());
     EXPECT_TRUE(apps->IsChecked());
     // The browser program's window loses it too: another application holds
@@ -372,9 +376,10 @@ TEST_F(ToolBoxTest, ThePaneHidesAtOnceWhenAnotherApplicationTakesTheFocus) {
     // takes the terminal's focus and the pane hides.
     plat::test::tellApplicationState(true);
     ASSERT_NO_FATAL_FAILURE(openPane(true));
+    looks = pane.FocusLooks();
     ASSERT_TRUE(plat::ipc::hideWindow(pane.BrowserWindow()));
     ASSERT_TRUE(testkit::pumpUntil([&] { return !pane.BrowserHasFocus(); }, std::chrono::seconds(30)));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(settle(looks));
     EXPECT_TRUE(pane.isVisible());
     plat::test::tellApplicationState(false);
     ASSERT_TRUE(testkit::pumpUntil([&] { return !pane.isVisible(); }, std::chrono::seconds(30)));
@@ -382,7 +387,8 @@ TEST_F(ToolBoxTest, ThePaneHidesAtOnceWhenAnotherApplicationTakesTheFocus) {
     // A terminal that takes the focus back leaves the pane closed; the
     // button opens it again.
     plat::test::tellApplicationState(true);
-    settle();
+    // The pane was told at once; what it made of it has run.
+    ASSERT_TRUE(testkit::pumpPosted());
     EXPECT_FALSE(pane.isVisible());
     ASSERT_TRUE(pane.IsReady());
     ASSERT_NO_FATAL_FAILURE(openPane(false));
