@@ -7,6 +7,7 @@
 #include <ctime>
 #include <utility>
 
+#include "chart/chart_ids.h"
 #include "evaldesk/fml_params.h"
 #include "explain_dialog.h"
 #include "inspect_control.h"
@@ -25,7 +26,6 @@
 #include "ui/message_ids.h"
 #include "ui/window.h"
 #include "window_tip.h"
-#include "chart/chart_ids.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "axis_draw.h"
+#include "chart/chart_ids.h"
 #include "chart/drawtools/draw_line_ui.h"
 #include "chart_values.h"
 #include "datahelpers/qvtime.h"
@@ -18,7 +19,6 @@
 #include "self_graph_data.h"
 #include "theme.h"
 #include "time_chart_data.h"
-#include "chart/chart_ids.h"
 
 namespace {
 

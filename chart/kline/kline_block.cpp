@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "axis_draw.h"
+#include "chart/chart_ids.h"
 #include "chart/drawtools/draw_line_tools.h"
 #include "chart/drawtools/draw_line_ui.h"
 #include "chart_content_data.h"
@@ -31,7 +32,6 @@
 #include "ui/input.h"
 #include "ui/menu.h"
 #include "ui/window.h"
-#include "chart/chart_ids.h"
 
 CK_Block::CK_Block() : line_ui_(std::make_unique<CDrawLineUi>(&lines_, this)) {}
 

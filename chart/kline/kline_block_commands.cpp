@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "axis_draw.h"
+#include "chart/chart_ids.h"
 #include "chart/drawtools/draw_line_tools.h"
 #include "chart/drawtools/draw_line_ui.h"
 #include "chart_content_data.h"
@@ -32,7 +33,6 @@
 #include "ui/input.h"
 #include "ui/menu.h"
 #include "ui/window.h"
-#include "chart/chart_ids.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the K-line block's source files share and no other file needs.
 #include <string>
+
 #include "chart/chart_ids.h"
 
 class CFormula;

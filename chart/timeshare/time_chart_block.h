@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "basic_block.h"
+#include "chart/chart_ids.h"
 #include "chart/drawtools/draw_line_manager.h"
 #include "inspect_config.h"
 #include "time_chart_graph.h"
 #include "time_share_axis.h"
 #include "time_share_inspect.h"
-#include "chart/chart_ids.h"
 
 // Command that opens or closes the data window.
 inline constexpr int UM_GRAPHINSPECT = chart::kCmdGraphInspect;

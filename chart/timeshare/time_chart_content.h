@@ -16,6 +16,7 @@
 
 #include "button_group.h"
 #include "button_strip.h"
+#include "chart/chart_ids.h"
 #include "chart_content_data.h"
 #include "panelmanager/content_factory.h"
 #include "panelmanager/qvcontent.h"
@@ -25,7 +26,6 @@
 #include "time_chart_x_coordinate.h"
 #include "time_sub_block.h"
 #include "ui/menu.h"
-#include "chart/chart_ids.h"
 
 class QvWindowTip;
 class QvHtmlDialog;

@@ -8,8 +8,8 @@
 #include "core/app_options.h"
 #include "live/live_operations.h"
 #include "live/live_rooms.h"
-#include "ui/main_window.h"
 #include "system/system.h"
+#include "ui/main_window.h"
 #include "ui/soft_check.h"
 
 int main(int argc, char** argv) {

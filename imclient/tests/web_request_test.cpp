@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "core/app_options.h"
-#include "net/cookie_manager.h"
 #include "hostile_peer.h"
 #include "http_server.h"
 #include "im_web_routes.h"
+#include "net/cookie_manager.h"
 #include "net/user_data.h"
 #include "purple_session.h"
 #include "text/text.h"

@@ -7,10 +7,10 @@
 #include "data_update.h"
 #include "feedgate/api/feedgate_api.h"
 #include "launcher_app.h"
-#include "ui/application.h"
-#include "unset_hooks.h"
 #include "system/system.h"
+#include "ui/application.h"
 #include "ui/soft_check.h"
+#include "unset_hooks.h"
 
 int main(int argc, char** argv) {
     plat::Application application(argc, argv);

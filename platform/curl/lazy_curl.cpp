@@ -13,7 +13,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
-
 #include <dlfcn.h>
 
 // The type-checking macros would replace the names defined here.

@@ -4,8 +4,8 @@
 // rename stand in front of the C library's, record while a test asks them
 // to, and pass every call on.
 #include <dlfcn.h>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unistd.h>

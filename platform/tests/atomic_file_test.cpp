@@ -2,9 +2,9 @@
 // is asked for (or the replaced file's), and no temporary file left over.
 #include "system/atomic_file.h"
 
-#include <fcntl.h>
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <fstream>
 #include <optional>
 #include <sstream>

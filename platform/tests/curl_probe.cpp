@@ -6,10 +6,10 @@
 // intact for the answer to be right.
 
 #include <cstdio>
+#include <dlfcn.h>
 #include <string>
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "crypto_library.h"
 
 #include <cstdio>
-
 #include <dlfcn.h>
+
 #include <openssl/opensslv.h>
 
 namespace plat::text::detail {

@@ -1,11 +1,11 @@
-#include "font.h"
-#include "font_internal.h"
-
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 #include <fontconfig/fontconfig.h>
+
+#include "font.h"
+#include "font_internal.h"
 
 namespace plat {
 namespace {

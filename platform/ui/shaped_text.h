@@ -16,14 +16,14 @@
 // Threads: the kept lines are per thread (canvases on images paint on any
 // thread); font identities are shared by all.
 
+#include <vector>
+
 #include <QFont>
 #include <QGlyphRun>
 #include <QList>
 #include <QRawFont>
 #include <QRectF>
 #include <QString>
-
-#include <vector>
 
 namespace plat::detail {
 

@@ -1,8 +1,8 @@
 #include "quantcore/data/stk_his_data.h"
 
 #include <compare>
-#include <cstring>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <mutex>
 

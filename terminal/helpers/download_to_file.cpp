@@ -4,8 +4,8 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <curl/curl.h>
 

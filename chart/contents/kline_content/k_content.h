@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "button_group.h"
+#include "chart/chart_ids.h"
 #include "chart/contents/indicator_menu/menu_host.h"
 #include "chart/core/k_data.h"
 #include "chart/core/x_coordinate.h"
@@ -37,7 +38,6 @@
 #include "panelmanager/qvcontent.h"
 #include "qv_topic.h"
 #include "ui/menu.h"
-#include "chart/chart_ids.h"
 
 class QvWindowTip;
 class QvHtmlDialog;

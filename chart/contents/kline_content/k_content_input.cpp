@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "chart/chart_ids.h"
 #include "chart/drawtools/draw_line_serialize.h"
 #include "chart/drawtools/draw_line_signals.h"
 #include "chart/drawtools/draw_line_tools.h"
@@ -17,7 +18,6 @@
 #include "ui/message.h"
 #include "ui/message_ids.h"
 #include "ui/window.h"
-#include "chart/chart_ids.h"
 
 namespace {
 

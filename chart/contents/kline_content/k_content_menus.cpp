@@ -3,6 +3,7 @@
 // the content's own handlers.
 #include <array>
 
+#include "chart/chart_ids.h"
 #include "graph_setting.h"
 #include "k_content.h"
 #include "quantcore/store/favorite_formula.h"
@@ -11,7 +12,6 @@
 #include "self_graph_data.h"
 #include "ui/input.h"
 #include "ui/window.h"
-#include "chart/chart_ids.h"
 
 namespace {
 

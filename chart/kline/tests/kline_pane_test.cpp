@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "chart/chart_ids.h"
 #include "chart/core/tests/served_fund_flow.h"
 #include "chart/drawtools/draw_line.h"
 #include "chart/drawtools/draw_line_serialize.h"
@@ -30,7 +31,6 @@
 #include "ui/message_ids.h"
 #include "ui/window.h"
 #include "x_coordinate.h"
-#include "chart/chart_ids.h"
 
 namespace {
 

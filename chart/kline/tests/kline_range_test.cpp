@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "chart/chart_ids.h"
 #include "chart_content_data.h"
 #include "chart_messages.h"
 #include "chart_routes.h"
@@ -41,7 +42,6 @@
 #include "ui/message_ids.h"
 #include "ui/window.h"
 #include "window_tip.h"
-#include "chart/chart_ids.h"
 
 namespace {
 

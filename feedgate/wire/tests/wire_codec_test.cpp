@@ -5,11 +5,10 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <cxxabi.h>
-#include <typeinfo>
-
 #include <gtest/gtest.h>
 
 #include "feedgate/wire/frame_trace.h"

@@ -2,12 +2,12 @@
 // below the mapped sizes, mapped pages), the picture is the
 // asked size and format, every pixel can be written and read back, and a
 // copy detaches from the mapped pixels.
+#include "ui/big_image.h"
+
 #include <QColor>
 #include <QImage>
 #include <QSize>
 #include <gtest/gtest.h>
-
-#include "ui/big_image.h"
 
 namespace plat::detail {
 namespace {

@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <link.h>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <link.h>
 
 #include "gif_maker.h"
 #include "test_app.h"

@@ -63,6 +63,7 @@ TEST(SpotModule, WithoutItsTransportTradingIsRefusedWithASentence) {
     ASSERT_TRUE(server.start());
 
     const fs::path folder = fs::path(std::getenv("TALVOR_HOME")) / "no-transport";
+    fs::remove_all(folder);  // a repeated run starts from an empty folder
     fs::create_directories(folder);
     for (const auto& entry : fs::directory_iterator(testBin())) {
         const std::string name = entry.path().filename().string();
