@@ -105,6 +105,10 @@ TEST_F(Deadlines, AStoppedHostFailsEachCallAtItsDeadlineAndTheNextCallAfterItGoe
         EXPECT_LT(took, 2 * kDeadline + 300ms);
     }
     ::kill(pid, SIGCONT);
+    // The next call is not held to the short deadline: on a loaded machine
+    // the continued host may take longer than it to answer, and a call that
+    // failed would start a second host.
+    processor.setCallDeadline(30s);
     EXPECT_TRUE(answered());
     EXPECT_EQ(testkit::livingChildren("Feedhost"), hosts);  // no second host was started meanwhile
 }
