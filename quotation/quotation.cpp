@@ -164,6 +164,8 @@ void CQuotation::switchBlock(std::uint32_t block, bool groupSort) {
         grid->ScrollToTop();
         grid->SetFocusCell(-1, -1);
     }
+    m_nSelected = 0;
+    m_nSelectedRow = -1;
     ChangeCondition(next, false);
     CGridCtrlEx* grid = GetGridCtrl(0);
     if (plat::Window* w = plat::Window::fromHandle(focused); w && w->exists() && w != grid) w->setFocus();
@@ -212,7 +214,41 @@ void CQuotation::ChangeCondition(CQuotationCondition condition, bool force) {
         }
     }
     m_condition = condition;
+    noteSelection();
     m_pData->ChangeCondition(m_condition);
+}
+
+void CQuotation::noteSelection() {
+    CGridCtrlEx* grid = GetGridCtrl(0);
+    if (!grid) return;
+    const CCellID focus = grid->GetFocusCell();
+    // No focus: nothing selected, or the selected goods is off the page.
+    if (!focus.IsValid()) return;
+    if (const std::uint32_t id = GetCommodityByCell(grid, focus)) {
+        m_nSelected = id;
+        m_nSelectedRow = focus.row;
+    } else if (focus.row != m_nSelectedRow) {
+        m_nSelected = 0;
+        m_nSelectedRow = focus.row;
+    }
+}
+
+void CQuotation::followSelection(CGridCtrlEx* grid) {
+    if (!grid || m_nSelected == 0) return;
+    const CCellID focus = grid->GetFocusCell();
+    if (const auto key = m_pData->GetDataByID(grid, m_nSelected, kPseudoTitleRowKey)) {
+        m_nSelectedRow = key->colour;
+        if (key->colour != focus.row)
+            grid->SelectRowAt(key->colour, focus.IsValid() ? focus.col : grid->GetFixedColumnCount());
+        return;
+    }
+    // The goods left the page: its old row now shows another one.
+    const CRange shown = m_pData->GetRange(grid);
+    if (focus.IsValid() && focus.row >= shown.first && focus.row <= shown.last) {
+        grid->SetFocusCell(-1, -1);
+        grid->SetSelectedRange(CCellRange());
+        m_nSelectedRow = -1;
+    }
 }
 
 int CQuotation::titleIdAt(int column) const {
@@ -306,6 +342,7 @@ void CQuotation::flashIfChanged(CGridCtrlEx* grid, int row, int col, int title, 
 void CQuotation::OnPullData() {
     m_bBusy = true;
     CGridCtrlEx* grid = GetGridCtrl(0);
+    followSelection(grid);
     const int fixed = fixedRows();
     if (grid && m_nFirstPage == 0) {
         const auto first = m_pData->GetData(grid, static_cast<int>(m_condition.m_nStartPos) + fixed, kTitleCommodityId);
@@ -328,12 +365,15 @@ void CQuotation::OnPullData() {
         EmitLinkage(grid);
         m_bLinkagePending = false;
     }
+    noteSelection();
     m_bBusy = false;
 }
 
 void CQuotation::OnPushData() {
     m_bBusy = true;
     CGridCtrlEx* grid = GetGridCtrl(0);
+    followSelection(grid);
+    noteSelection();
     if (grid && m_pTitleGroup) {
         const CRange range = m_pData->GetRange(grid);
         for (int title : {kTitleLast, kTitleChange, kTitleChangeRate}) {
@@ -351,6 +391,7 @@ void CQuotation::OnPushData() {
 int CQuotation::DealCustomizedMessage(int code, MSG_PARAM param) {
     if ((code == static_cast<int>(UM_QUOTATIONDATAPULL) || code == static_cast<int>(UM_QUOTATIONDATAPUSH)) &&
         param.wParam == reinterpret_cast<plat::WParam>(static_cast<IDataCallback*>(this))) {
+        noteSelection();
         const std::vector<std::uint32_t> ids{static_cast<std::uint32_t>(param.lParam)};
         if (code == static_cast<int>(UM_QUOTATIONDATAPULL))
             m_pData->pull_Data(ids, DATATYPE_SORT, PERIOD_NONE, 0, kOpenTime, kOpenTime, 0, 0);

@@ -269,6 +269,7 @@ void CQuotation::removeFocusedRow(CGridCtrlEx* grid, int row) {
 void CQuotation::requestAgainIfShown() {
     CGridCtrlEx* grid = GetGridCtrl(0);
     if (!grid || grid->GetWhollyVisibleRowCount() < 1) return;
+    noteSelection();
     CQuotationCondition same = m_condition;
     m_pData->ChangeCondition(same);
 }

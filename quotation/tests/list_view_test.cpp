@@ -2,6 +2,9 @@
 // API: requests from scrolling, sorting and block switches, cell texts,
 // flashes, linkage and the editing of custom-stock groups.
 
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <thread>
 
 #include "first_rows_paint.h"
@@ -344,6 +347,98 @@ TEST_F(QuoteList, KeysMoveTheFocusWithinTheGrid) {
     EXPECT_EQ(grid()->GetFocusCell().row, 10);
 }
 
+// Sorted by 涨幅, the rows change places as prices move and when the user
+// sorts the other way: the highlight stays on the goods the user clicked,
+// in whatever row it is now, and on no other goods while it is off the page.
+TEST_F(QuoteList, SelectionFollowsItsGoodsThroughReSorts) {
+    // The block's 40 goods by their rates (hundredths of a percent), sorted
+    // as the server sorts them: the page asked for of that order.
+    std::map<std::uint32_t, int> rates;
+    for (std::uint32_t i = 0; i < 40; ++i) rates[1000 + i] = 900 - static_cast<int>(i) * 10;
+    api_.page = [&](const test::SortRequest& r) {
+        std::vector<std::uint32_t> order;
+        for (const auto& [id, rate] : rates) order.push_back(id);
+        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return r.direction == 0 ? rates[a] > rates[b] : rates[a] < rates[b];
+        });
+        const std::size_t first = std::min<std::size_t>(r.start, order.size());
+        const std::size_t last = std::min<std::size_t>(first + static_cast<std::size_t>(std::max(r.rows, 0)), order.size());
+        return test::makePageOf(r.titles, std::vector<std::uint32_t>(order.begin() + first, order.begin() + last), r.start);
+    };
+    ASSERT_TRUE(open(kBlock));
+    const int rateColumn = CTitleGroupMgr::FindTitleIndex(91, list_->GetTitleGroup()->GetTitles());
+    ASSERT_GE(rateColumn, 0);
+    // The data service announces a push from its own thread; the page's host
+    // hands the message it posted to the list.
+    auto push = [&] {
+        posted(UM_QUOTATIONDATAPUSH);
+        std::thread service([&] { api_.push[DATATYPE_SORT]({kBlock}, DATATYPE_SORT, PERIOD_NONE, 0, 0, 0, 0, 0); });
+        service.join();
+        const auto messages = posted(UM_QUOTATIONDATAPUSH);
+        ASSERT_EQ(messages.size(), 1u);
+        list_->DealCustomizedMessage(static_cast<int>(UM_QUOTATIONDATAPUSH), {messages[0].wparam, messages[0].lparam});
+    };
+    // The data rows drawn over another colour than the grid's background
+    // (the pages mark no value changed: nothing flashes).
+    auto highlighted = [&] {
+        const plat::Image shot = grid()->grab();
+        std::vector<int> rows;
+        const CRange shown = list_->GetDataSource()->GetRange(grid());
+        for (int row = shown.first; row <= shown.last; ++row) {
+            plat::Rect r;
+            if (grid()->GetCellRect(row, 4, r) && shot.pixelColor(r.left + 1, r.top + 1) != grid()->GetGridBkColor())
+                rows.push_back(row);
+        }
+        return rows;
+    };
+
+    constexpr std::uint32_t kChosen = 1004;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int row;  // the chosen goods' row, -1 off the page
+    } steps[] = {
+        {"the user clicks the fifth row", [&] { click(5, 4); }, 5},
+        {"a push lifts it above the goods before it", [&] { rates[kChosen] = rates[1003] + 5; push(); }, 4},
+        {"a push lets another goods pass it", [&] { rates[1030] = 2000; push(); }, 5},
+        {"a push without a change of order", [&] { rates[1039] -= 1; push(); }, 5},
+        {"a header click sorts the other way", [&] { click(0, rateColumn); }, -1},
+        {"a push brings it to the top of that order", [&] { rates[kChosen] = -2000; push(); }, 1},
+        {"a header click sorts back", [&] { click(0, rateColumn); }, -1},
+        {"a push while it is off the page", [&] { rates[1000] += 1; push(); }, -1},
+        {"a push brings it back onto the page", [&] { rates[kChosen] = 5000; push(); }, 1},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        if (s.row < 0) {
+            EXPECT_FALSE(grid()->GetFocusCell().IsValid()) << s.what << ": row " << grid()->GetFocusCell().row;
+            EXPECT_EQ(list_->GetCurrentCommodity(), 0u) << s.what;
+            EXPECT_TRUE(highlighted().empty()) << s.what << ": no other goods is highlighted";
+            EXPECT_EQ(list_->GetDataSource()->GetDataByID(grid(), kChosen, 6), nullptr) << s.what;
+        } else {
+            EXPECT_EQ(grid()->GetFocusCell().row, s.row) << s.what;
+            EXPECT_EQ(list_->GetCurrentCommodity(), kChosen) << s.what;
+            EXPECT_EQ(highlighted(), std::vector<int>{s.row}) << s.what;
+        }
+    }
+
+    // The Down key at the last whole row pages on: the focus stays on the
+    // row it moved to, whose goods arrives with the next page.
+    const int last = list_->GetDataSource()->GetRange(grid()).last;
+    click(last, 4);
+    const std::uint32_t below = [&] {
+        std::vector<std::uint32_t> order;
+        for (const auto& [id, rate] : rates) order.push_back(id);
+        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return rates[a] > rates[b]; });
+        return order[static_cast<std::size_t>(last)];
+    }();
+    key(plat::VK_DOWN);
+    EXPECT_EQ(grid()->GetFocusCell().row, last + 1);
+    EXPECT_EQ(list_->GetCurrentCommodity(), below);
+    push();
+    EXPECT_EQ(grid()->GetFocusCell().row, last + 1) << "the moved-to row keeps the focus after the next push";
+}
+
 TEST_F(QuoteList, GroupRowsAreReorderedByKeysAndDrags) {
     struct Case {
         const char* what;
@@ -413,6 +508,13 @@ TEST_F(QuoteList, MenuAndDeleteKeyEditTheGroupShown) {
     api_.members[kSelfBlockFirst + 1] = {1002};
     api_.commodities[1002].type = 4;
     api_.commodities[1003].type = 1;
+    // The group's page is its members as they are now, in user order.
+    api_.page = [&](const test::SortRequest& r) {
+        const std::vector<std::uint32_t>& all = api_.members[r.block];
+        const std::size_t first = std::min<std::size_t>(r.start, all.size());
+        const std::size_t last = std::min<std::size_t>(first + static_cast<std::size_t>(std::max(r.rows, 0)), all.size());
+        return test::makePageOf(r.titles, std::vector<std::uint32_t>(all.begin() + first, all.begin() + last), r.start);
+    };
     ASSERT_TRUE(open(kSelfBlockFirst, 600));
     std::vector<plat::Menu> menus;
     int answer = ID_DEL_SELFBLOCK_FIRST;  // delete from the group shown

@@ -4,6 +4,7 @@
 // by the test. Installed for a test's scope; the Feedport table comes back
 // after it. End-to-end tests use the real data API instead.
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -79,6 +80,14 @@ public:
         a.modifyBlockCommodity = [this](std::uint32_t block, std::vector<std::uint32_t> ids, eModifyBlockType type,
                                         unsigned position) {
             modifies.push_back({block, ids, static_cast<int>(type), position});
+            // A group's members change as the data service changes them.
+            std::vector<std::uint32_t>& group = members[block];
+            for (std::uint32_t id : ids) {
+                if (modifyResult != MODIFY_RESULT_OK) break;
+                const auto at = std::find(group.begin(), group.end(), id);
+                if (type == MODIFY_ADD_COMMODITY && at == group.end()) group.push_back(id);
+                if (type == MODIFY_REMOVE_COMMODITY && at != group.end()) group.erase(at);
+            }
             return modifyResult;
         };
         a.fetchMarketMonitor = [this](std::uint16_t, unsigned block, bool, std::vector<std::uint8_t>, std::uint64_t anchor,
@@ -123,15 +132,15 @@ public:
     eModifyBlockTypeResult modifyResult = MODIFY_RESULT_OK;
 };
 
-// A page of `rows` rows for the titles asked: each value's text is
-// "<title>:<commodity>", commodity ids from `firstId`, positions from
-// `start`; title 6 carries the id, title 119 the row number.
-inline std::shared_ptr<stQuoteListFetchData> makePage(const std::vector<stTitleDesc>& titles, int rows, unsigned start,
-                                                      std::uint32_t firstId = 1000) {
+// A page of the goods `ids`, in that order, for the titles asked: each
+// value's text is "<title>:<commodity>", positions from `start`; title 6
+// carries the id, title 119 the row number.
+inline std::shared_ptr<stQuoteListFetchData> makePageOf(const std::vector<stTitleDesc>& titles,
+                                                        const std::vector<std::uint32_t>& ids, unsigned start) {
     auto page = std::make_shared<stQuoteListFetchData>();
-    for (int r = 0; r < rows; ++r) {
+    int r = 0;
+    for (const std::uint32_t id : ids) {
         auto row = std::make_shared<std::vector<stTitleFetchData>>();
-        const std::uint32_t id = firstId + start + static_cast<std::uint32_t>(r);
         for (const auto& t : titles) {
             stTitleFetchData v;
             v.colour = 3;
@@ -145,9 +154,18 @@ inline std::shared_ptr<stQuoteListFetchData> makePage(const std::vector<stTitleD
         row->push_back(trailing);
         page->rows.push_back(row);
         page->ids.push_back(id);
+        ++r;
     }
     page->count = static_cast<std::uint32_t>(page->rows.size());
     return page;
+}
+
+// A page of `rows` rows, commodity ids from `firstId` + `start` in order.
+inline std::shared_ptr<stQuoteListFetchData> makePage(const std::vector<stTitleDesc>& titles, int rows, unsigned start,
+                                                      std::uint32_t firstId = 1000) {
+    std::vector<std::uint32_t> ids;
+    for (int r = 0; r < rows; ++r) ids.push_back(firstId + start + static_cast<std::uint32_t>(r));
+    return makePageOf(titles, ids, start);
 }
 
 }  // namespace qvquote::test
