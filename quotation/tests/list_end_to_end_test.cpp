@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <signal.h>
 
@@ -91,6 +92,7 @@ protected:
         api.fetchTitleSortData = [this, real](std::vector<stTitleDesc> t, std::uint32_t b, eTitleID_T s, unsigned d,
                                               unsigned id, unsigned start, int rows, bool passive) {
             if (!passive) ++fetches_;
+            ++pages_;
             return real(std::move(t), b, s, d, id, start, rows, passive);
         };
         setDataApi(std::move(api));
@@ -205,6 +207,7 @@ protected:
     std::uint32_t block_ = 0;
     std::size_t blockSize_ = 0;
     std::atomic<int> fetches_{0};
+    std::atomic<int> pages_{0};  // every page asked for, the pushes' included
     std::unique_ptr<test::PageHost> host_;
 };
 
@@ -305,6 +308,76 @@ TEST_F(ListEndToEnd, ShowsSortsPagesAndFlashesAWorldBlock) {
     grid->dispatch(plat::WM_LBUTTONUP, 0, plat::pointToLParam({cell.left + 5, cell.top + 5}));
     host_->invalidate(true);
     EXPECT_TRUE(host_->grab().save(shot.string()));
+}
+
+// The market moves the block's rows between pages at 60 minutes a minute,
+// and a header click turns the order round: the row highlighted is always
+// the goods the user clicked, in whatever row the server's sort puts it, or
+// none while it is off the page shown.
+TEST_F(ListEndToEnd, TheSelectionStaysOnTheClickedGoodsThroughTheMarketsReSorts) {
+    CQuotation* list = openList(1920, 400);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(pageShown(list, 0));
+    CGridCtrlEx* grid = list->GetGridCtrl(0);
+    plat::Rect cell;
+    ASSERT_TRUE(grid->GetCellRect(4, 4, cell));
+    const plat::Point at{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+    grid->dispatch(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, plat::pointToLParam(at));
+    grid->dispatch(plat::WM_LBUTTONUP, 0, plat::pointToLParam(at));
+    const std::uint32_t chosen = list->GetCurrentCommodity();
+    ASSERT_NE(chosen, 0u);
+
+    std::string why;
+    int moves = 0, offPage = 0, lastRow = grid->GetFocusCell().row;
+    // Checked after every page the list takes in, while `until` is not met.
+    auto follow = [&](const std::function<bool()>& until, int pages) {
+        const int from = pages_;
+        return testkit::pumpUntil(
+            [&] {
+                const CCellID focus = grid->GetFocusCell();
+                const auto key = list->GetDataSource()->GetDataByID(grid, chosen, kPseudoTitleRowKey);
+                if (key && focus.row != key->colour) {
+                    why = "the goods is in row " + std::to_string(key->colour) + ", the focus in row " +
+                          std::to_string(focus.row);
+                    return true;
+                }
+                const CRange shown = list->GetDataSource()->GetRange(grid);
+                if (!key && focus.IsValid() && focus.row >= shown.first && focus.row <= shown.last) {
+                    why = "the goods is off the page, row " + std::to_string(focus.row) + " is still highlighted";
+                    return true;
+                }
+                if (key && key->colour != lastRow) ++moves;
+                if (!key) ++offPage;
+                lastRow = key ? key->colour : -1;
+                return until() && pages_ - from >= pages;
+            },
+            std::chrono::seconds(60));
+    };
+    ASSERT_TRUE(follow([&] { return moves > 0; }, 2)) << "the goods never changed rows";
+    EXPECT_EQ(why, "");
+    EXPECT_EQ(list->GetCurrentCommodity(), chosen);
+
+    const int rateColumn = CTitleGroupMgr::FindTitleIndex(91, list->GetTitleGroup()->GetTitles());
+    ASSERT_TRUE(grid->GetCellRect(0, rateColumn, cell));
+    const plat::Point header{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+    grid->dispatch(plat::WM_LBUTTONDOWN, 0, plat::pointToLParam(header));
+    grid->dispatch(plat::WM_LBUTTONUP, 0, plat::pointToLParam(header));
+    EXPECT_EQ(list->GetCondition().m_nDirection, 1u);
+    ASSERT_TRUE(follow([&] { return true; }, 2));
+    EXPECT_EQ(why, "") << "after the header click";
+    // The block is twice the page: one of its top gainers is off the first
+    // page of its losers.
+    ASSERT_GT(blockSize_, 2u * static_cast<unsigned>(list->GetCondition().m_nRowCount));
+    EXPECT_GT(offPage, 0) << "the goods stayed on the page sorted the other way";
+    EXPECT_EQ(list->GetCurrentCommodity(), 0u);
+    // Back the other way: the goods is highlighted again where it shows.
+    grid->dispatch(plat::WM_LBUTTONDOWN, 0, plat::pointToLParam(header));
+    grid->dispatch(plat::WM_LBUTTONUP, 0, plat::pointToLParam(header));
+    ASSERT_TRUE(follow([&] { return true; }, 2));
+    EXPECT_EQ(why, "") << "after the second header click";
+    if (list->GetDataSource()->GetDataByID(grid, chosen, 6)) {
+        EXPECT_EQ(list->GetCurrentCommodity(), chosen);
+    }
 }
 
 TEST_F(ListEndToEnd, RankingBoardFillsItsSixLists) {
