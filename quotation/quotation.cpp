@@ -164,8 +164,7 @@ void CQuotation::switchBlock(std::uint32_t block, bool groupSort) {
         grid->ScrollToTop();
         grid->SetFocusCell(-1, -1);
     }
-    m_nSelected = 0;
-    m_nSelectedRow = -1;
+    m_selection.forget();
     ChangeCondition(next, false);
     CGridCtrlEx* grid = GetGridCtrl(0);
     if (plat::Window* w = plat::Window::fromHandle(focused); w && w->exists() && w != grid) w->setFocus();
@@ -218,38 +217,7 @@ void CQuotation::ChangeCondition(CQuotationCondition condition, bool force) {
     m_pData->ChangeCondition(m_condition);
 }
 
-void CQuotation::noteSelection() {
-    CGridCtrlEx* grid = GetGridCtrl(0);
-    if (!grid) return;
-    const CCellID focus = grid->GetFocusCell();
-    // No focus: nothing selected, or the selected goods is off the page.
-    if (!focus.IsValid()) return;
-    if (const std::uint32_t id = GetCommodityByCell(grid, focus)) {
-        m_nSelected = id;
-        m_nSelectedRow = focus.row;
-    } else if (focus.row != m_nSelectedRow) {
-        m_nSelected = 0;
-        m_nSelectedRow = focus.row;
-    }
-}
-
-void CQuotation::followSelection(CGridCtrlEx* grid) {
-    if (!grid || m_nSelected == 0) return;
-    const CCellID focus = grid->GetFocusCell();
-    if (const auto key = m_pData->GetDataByID(grid, m_nSelected, kPseudoTitleRowKey)) {
-        m_nSelectedRow = key->colour;
-        if (key->colour != focus.row)
-            grid->SelectRowAt(key->colour, focus.IsValid() ? focus.col : grid->GetFixedColumnCount());
-        return;
-    }
-    // The goods left the page: its old row now shows another one.
-    const CRange shown = m_pData->GetRange(grid);
-    if (focus.IsValid() && focus.row >= shown.first && focus.row <= shown.last) {
-        grid->SetFocusCell(-1, -1);
-        grid->SetSelectedRange(CCellRange());
-        m_nSelectedRow = -1;
-    }
-}
+void CQuotation::noteSelection() { m_selection.note(GetGridCtrl(0), *m_pData); }
 
 int CQuotation::titleIdAt(int column) const {
     if (!m_pTitleGroup || column < 0 || static_cast<std::size_t>(column) >= m_pTitleGroup->GetCount()) return -1;
@@ -342,7 +310,7 @@ void CQuotation::flashIfChanged(CGridCtrlEx* grid, int row, int col, int title, 
 void CQuotation::OnPullData() {
     m_bBusy = true;
     CGridCtrlEx* grid = GetGridCtrl(0);
-    followSelection(grid);
+    m_selection.follow(grid, *m_pData);
     const int fixed = fixedRows();
     if (grid && m_nFirstPage == 0) {
         const auto first = m_pData->GetData(grid, static_cast<int>(m_condition.m_nStartPos) + fixed, kTitleCommodityId);
@@ -372,7 +340,7 @@ void CQuotation::OnPullData() {
 void CQuotation::OnPushData() {
     m_bBusy = true;
     CGridCtrlEx* grid = GetGridCtrl(0);
-    followSelection(grid);
+    m_selection.follow(grid, *m_pData);
     noteSelection();
     if (grid && m_pTitleGroup) {
         const CRange range = m_pData->GetRange(grid);

@@ -17,6 +17,7 @@
 #include "caption_wnd.h"
 #include "content_factory.h"
 #include "quotation_base.h"
+#include "selection_follower.h"
 #include "ui/cursor.h"
 
 class CQuotation : public CQuotationBase {
@@ -97,13 +98,9 @@ private:
     void switchBlock(std::uint32_t block, bool groupSort);
     void removeFocusedRow(CGridCtrlEx* grid, int row);
     void requestAgainIfShown();
-    // The selection follows its goods, not its row number: before a page is
-    // asked for, noteSelection takes the goods the user has selected from
-    // the page shown; when a page arrived, followSelection moves the focus
-    // to that goods' new row, or clears it where another goods now shows
-    // in that row.
+    // Before a page is asked for: the goods the user has selected on the
+    // page shown (SelectionFollower).
     void noteSelection();
-    void followSelection(CGridCtrlEx* grid);
     // Starts the cell's flash when its value is marked changed and shows a
     // text other than the one this commodity's cell of that title showed
     // last; remembers the text either way.
@@ -118,12 +115,10 @@ private:
     int m_nSrcRow = -1;
     int m_nSrcCol = -1;
     std::uint32_t m_nSrcCommodity = 0;
-    // The goods selected and the row it was last seen in. The goods stays
-    // while it is off the page shown, so its row is highlighted again when
-    // it comes back; 0 after the user moved the focus to a row not yet
-    // fetched, until that row's goods arrives.
-    std::uint32_t m_nSelected = 0;
-    int m_nSelectedRow = -1;
+    // The goods selected, followed through re-sorted pages. It stays while
+    // it is off the page shown, so its row is highlighted again when it
+    // comes back.
+    qvquote::SelectionFollower m_selection;
     plat::Point m_ptPress{-128, -128};
     std::unique_ptr<CCaptionWnd> m_pDragCaption;
     plat::Size m_szNameCell{};

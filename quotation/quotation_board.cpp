@@ -147,12 +147,14 @@ void CQuotationBoard::Paint(plat::Canvas* dc, const plat::Rect&) {
 void CQuotationBoard::fetchgoodsdata(link_message_info info) {
     goods = info;
     m_condition.m_nBlockID = GetShare().block_id;
+    noteSelections();
     m_pData->ChangeCondition(m_condition);
 }
 
 int CQuotationBoard::DealCustomizedMessage(int code, MSG_PARAM param) {
     if ((code == static_cast<int>(UM_QUOTATIONDATAPULL) || code == static_cast<int>(UM_QUOTATIONDATAPUSH)) &&
         param.wParam == reinterpret_cast<plat::WParam>(static_cast<IDataCallback*>(this))) {
+        noteSelections();
         const std::vector<std::uint32_t> ids{static_cast<std::uint32_t>(param.lParam)};
         if (code == static_cast<int>(UM_QUOTATIONDATAPULL))
             m_pData->pull_Data(ids, DATATYPE_FULLSORT, PERIOD_NONE, 0, kOpenTime, kOpenTime, 0, 0);
@@ -160,6 +162,20 @@ int CQuotationBoard::DealCustomizedMessage(int code, MSG_PARAM param) {
             m_pData->push_Data(ids, DATATYPE_FULLSORT, PERIOD_NONE, 0, kOpenTime, kOpenTime, 0, 0);
     }
     return 0;
+}
+
+void CQuotationBoard::noteSelections() {
+    for (std::size_t i = 0; i < m_selections.size(); ++i)
+        m_selections[i].note(GetGridCtrl(static_cast<int>(i)), *m_pData);
+}
+
+void CQuotationBoard::followSelections() {
+    for (std::size_t i = 0; i < m_selections.size(); ++i) {
+        CGridCtrlEx* grid = GetGridCtrl(static_cast<int>(i));
+        m_selections[i].follow(grid, *m_pData);
+        // A focus row that had no stock takes the one that arrived there.
+        m_selections[i].note(grid, *m_pData);
+    }
 }
 
 void CQuotationBoard::ReSetFocus() {
@@ -192,11 +208,13 @@ std::uint32_t CQuotationBoard::commodityOfRow(CGridCtrlEx* grid, int row) const 
 }
 
 void CQuotationBoard::clearOthers(const CGridCtrlEx* grid) {
-    for (const auto& other : m_vecGrids)
-        if (other.get() != grid && other) {
-            other->SetSelectedRange(CCellRange());
-            other->SetFocusCell(-1, -1);
-        }
+    for (std::size_t i = 0; i < m_vecGrids.size(); ++i) {
+        CGridCtrlEx* other = m_vecGrids[i].get();
+        if (other == grid || !other) continue;
+        other->SetSelectedRange(CCellRange());
+        other->SetFocusCell(-1, -1);
+        if (i < m_selections.size()) m_selections[i].forget();
+    }
 }
 
 void CQuotationBoard::emitLinkage(CGridCtrlEx* grid) {
@@ -307,6 +325,7 @@ void CQuotationBoard::OnKeyDown(CGridCtrlEx* grid, unsigned key, unsigned, unsig
     if (!next || next == grid) return;
     grid->SetSelectedRange(CCellRange());
     grid->SetFocusCell(-1, -1);
+    m_selections[static_cast<std::size_t>(index)].forget();
     if (next->exists()) next->setFocus();
     next->SetFocusCell(selection.GetMinRow(), selection.GetMinCol());
     next->SetSelectedRange(selection);

@@ -7,12 +7,14 @@
 //
 // Threads: UI thread only.
 
+#include <array>
 #include <memory>
 #include <vector>
 
 #include "caption_wnd.h"
 #include "content_factory.h"
 #include "quotation_base.h"
+#include "selection_follower.h"
 
 class CQuotationBoard : public CQuotationBase {
 public:
@@ -52,8 +54,9 @@ public:
     void OnMouseWheel(CGridCtrlEx*, unsigned, short, plat::Point) override {}
     void OnSetFocus(CGridCtrlEx* grid, plat::Window* lost) override;
 
-    void OnPullData() override {}
-    void OnPushData() override {}
+    // A page re-sorts the lists: each list's selection follows its stock.
+    void OnPullData() override { followSelections(); }
+    void OnPushData() override { followSelections(); }
 
     CBoardData* GetDataSource() const { return m_pData.get(); }
     const CBoardCondition& GetCondition() const { return m_condition; }
@@ -72,11 +75,23 @@ private:
     void emitLinkage(CGridCtrlEx* grid);
     void openRow(CGridCtrlEx* grid, int row);
     void fitColumns(CGridCtrlEx* grid, int width);
+    // Before the lists are asked for: the stock selected in each list, from
+    // the lists shown.
+    void noteSelections();
+    // When the lists arrived: each list's highlight moves to its stock's
+    // new row, or goes where the stock left that ranking.
+    void followSelections();
 
     std::unique_ptr<CBoardData> m_pData;
     CBoardCondition m_condition;
     std::vector<std::unique_ptr<CCaptionWnd>> m_vecCaptions;
     std::vector<Separator> m_vecLines;
     CCellRange m_savedSelection;
+    // The stock selected in each list, by list index. Only the list the
+    // user chose in last holds one: a click or a key that moves the
+    // selection to another list makes the others forget theirs, so a stock
+    // coming back into a list it left is highlighted there only while no
+    // other list was chosen since.
+    std::array<qvquote::SelectionFollower, kListRows * kListColumns> m_selections;
     plat::Rect m_rcFrame;
 };

@@ -1,6 +1,11 @@
 // The ranking board over the recording data API: six lists from one full
 // sort, the layout, the walk between lists by keys and the linkage.
 
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <thread>
+
 #include "list_fixture.h"
 #include "quotation_board.h"
 
@@ -144,6 +149,104 @@ TEST_F(Board, SelectionGoesToLinkedContentsAndOpens) {
                                   {reinterpret_cast<plat::WParam>(static_cast<IDataCallback*>(board_.get())), 1});
     ASSERT_EQ(api_.sorts.size(), asked + 1);
     EXPECT_TRUE(api_.sorts.back().passive);
+}
+
+// Each push re-sorts the six rankings: the highlighted row is the stock the
+// user chose, in whatever row of its list the push puts it, in that list
+// only, and no row at all while the stock is out of that ranking.
+TEST_F(Board, SelectionFollowsItsStockThroughPushedReSorts) {
+    std::array<std::vector<std::uint32_t>, 6> rankings;
+    for (std::uint32_t g = 0; g < 6; ++g)
+        for (std::uint32_t r = 0; r < 8; ++r) rankings[g].push_back(100 * (g + 1) + r);
+    openBoard();
+    api_.fullSort = [&](const test::SortRequest& r) {
+        auto page = std::make_shared<stQuoteListFetchData>();
+        for (const auto& ranking : rankings) {
+            auto part = test::makePageOf(r.titles, ranking, 0);
+            page->rows.insert(page->rows.end(), part->rows.begin(), part->rows.end());
+        }
+        page->count = static_cast<std::uint32_t>(page->rows.size());
+        return page;
+    };
+    // The data service announces a push from its own thread; the page's host
+    // hands the message it posted to the board.
+    auto push = [&] {
+        posted(UM_QUOTATIONDATAPUSH);
+        std::thread service([&] { api_.push[DATATYPE_FULLSORT]({kBlock}, DATATYPE_FULLSORT, PERIOD_NONE, 0, 0, 0, 0, 0); });
+        service.join();
+        const auto messages = posted(UM_QUOTATIONDATAPUSH);
+        ASSERT_EQ(messages.size(), 1u);
+        board_->DealCustomizedMessage(static_cast<int>(UM_QUOTATIONDATAPUSH), {messages[0].wparam, messages[0].lparam});
+    };
+    auto swap = [&](int g, std::size_t a, std::size_t b) {
+        std::swap(rankings[static_cast<std::size_t>(g)][a], rankings[static_cast<std::size_t>(g)][b]);
+    };
+    auto click = [&](int g, int row) {
+        const auto at = plat::pointToLParam(centreOf(list(g), row, 1));
+        list(g)->dispatch(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, at);
+        list(g)->dispatch(plat::WM_LBUTTONUP, 0, at);
+    };
+    // The (list, row) pairs drawn over another colour than the list's
+    // background (the board flashes nothing).
+    auto highlighted = [&] {
+        std::vector<std::pair<int, int>> rows;
+        for (int g = 0; g < 6; ++g) {
+            const plat::Image shot = list(g)->grab();
+            for (int row = 0; row < CQuotationBoard::kRowsPerList; ++row) {
+                plat::Rect r;
+                if (list(g)->GetCellRect(row, 1, r) && shot.pixelColor(r.left + 1, r.top + 1) != list(g)->GetGridBkColor())
+                    rows.emplace_back(g, row);
+            }
+        }
+        return rows;
+    };
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int list;             // the list holding the selection, -1 none
+        std::uint32_t stock;  // the stock selected there
+    } steps[] = {
+        {"the user clicks the fourth gainer", [&] { click(0, 3); }, 0, 103},
+        {"a push swaps it with the stock below", [&] { swap(0, 3, 4); push(); }, 0, 103},
+        {"a push swaps two other stocks", [&] { swap(0, 0, 1); push(); }, 0, 103},
+        {"a push lifts it to the top", [&] {
+             auto& r = rankings[0];
+             std::rotate(r.begin(), std::find(r.begin(), r.end(), 103u), std::find(r.begin(), r.end(), 103u) + 1);
+             push();
+         }, 0, 103},
+        {"it enters the risers' list too", [&] { rankings[1][2] = 103; push(); }, 0, 103},
+        {"a push takes it out of the gainers", [&] { *std::find(rankings[0].begin(), rankings[0].end(), 103u) = 199; push(); }, -1, 0},
+        {"a push while it is out", [&] { swap(0, 5, 6); push(); }, -1, 0},
+        {"a push brings it back", [&] { rankings[0][6] = 103; push(); }, 0, 103},
+        {"the user clicks the sixth range", [&] { click(2, 5); }, 2, 305},
+        {"a push swaps it with the one above", [&] { swap(2, 4, 5); push(); }, 2, 305},
+        // The Right key keeps the row number: the gainers' fifth row, 104.
+        {"the Right key moves to the gainers", [&] { press(list(2), plat::VK_RIGHT); }, 0, 104},
+        {"a push moves both stocks", [&] { swap(0, 4, 7); swap(2, 4, 0); push(); }, 0, 104},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        for (int g = 0; g < 6; ++g) {
+            if (g == s.list) continue;
+            EXPECT_FALSE(list(g)->GetFocusCell().IsValid()) << s.what << ": list " << g;
+            EXPECT_FALSE(list(g)->IsValid(list(g)->GetSelectedCellRange())) << s.what << ": list " << g;
+        }
+        if (s.list < 0) {
+            EXPECT_TRUE(highlighted().empty()) << s.what << ": no other stock is highlighted";
+            continue;
+        }
+        const auto& ranking = rankings[static_cast<std::size_t>(s.list)];
+        const int row = static_cast<int>(std::find(ranking.begin(), ranking.end(), s.stock) - ranking.begin());
+        ASSERT_LT(row, CQuotationBoard::kRowsPerList) << s.what;
+        CGridCtrlEx* g = list(s.list);
+        EXPECT_EQ(g->GetFocusCell().row, row) << s.what;
+        const auto shown = board_->GetDataSource()->GetData(g, g->GetFocusCell().row, kTitleCommodityId);
+        EXPECT_EQ(shown ? CommodityFromText(shown->text) : 0u, s.stock) << s.what;
+        EXPECT_EQ(highlighted(), (std::vector<std::pair<int, int>>{{s.list, row}})) << s.what;
+    }
+    host_->invalidate(true);
+    EXPECT_TRUE(host_->grab().save(QUOTATION_SHOT_DIR "board_selection_followed.png"));
 }
 
 }  // namespace
