@@ -6,6 +6,7 @@
 #include <functional>
 #include <thread>
 
+#include "highlighted_rows.h"
 #include "list_fixture.h"
 #include "quotation_board.h"
 
@@ -190,14 +191,8 @@ TEST_F(Board, SelectionFollowsItsStockThroughPushedReSorts) {
     // background (the board flashes nothing).
     auto highlighted = [&] {
         std::vector<std::pair<int, int>> rows;
-        for (int g = 0; g < 6; ++g) {
-            const plat::Image shot = list(g)->grab();
-            for (int row = 0; row < CQuotationBoard::kRowsPerList; ++row) {
-                plat::Rect r;
-                if (list(g)->GetCellRect(row, 1, r) && shot.pixelColor(r.left + 1, r.top + 1) != list(g)->GetGridBkColor())
-                    rows.emplace_back(g, row);
-            }
-        }
+        for (int g = 0; g < 6; ++g)
+            for (int row : test::highlightedRows(list(g), 0, CQuotationBoard::kRowsPerList - 1, 1)) rows.emplace_back(g, row);
         return rows;
     };
 

@@ -17,6 +17,7 @@
 #include "data_api.h"
 #include "feedgate/api/feedgate_api.h"
 #include "feedport.h"
+#include "highlighted_rows.h"
 #include "host_window.h"
 #include "market_monitor.h"
 #include "page_host.h"
@@ -94,6 +95,11 @@ protected:
             if (!passive) ++fetches_;
             ++pages_;
             return real(std::move(t), b, s, d, id, start, rows, passive);
+        };
+        auto realFull = api.fetchFullSortData;
+        api.fetchFullSortData = [this, realFull](std::vector<stTitleDesc> t, std::uint32_t b, bool passive) {
+            ++boardPages_;
+            return realFull(std::move(t), b, passive);
         };
         setDataApi(std::move(api));
         CTitleGroupMgr::ReleaseInstance();
@@ -208,6 +214,7 @@ protected:
     std::size_t blockSize_ = 0;
     std::atomic<int> fetches_{0};
     std::atomic<int> pages_{0};  // every page asked for, the pushes' included
+    std::atomic<int> boardPages_{0};  // every ranking board's full sort asked for
     std::unique_ptr<test::PageHost> host_;
 };
 
@@ -436,6 +443,62 @@ TEST_F(ListEndToEnd, RankingBoardFillsItsSixLists) {
         }
     host_->invalidate(true);
     EXPECT_TRUE(host_->grab().save((fs::path(QUOTATION_SHOT_DIR) / "quotation_board_1280.png").string()));
+}
+
+// The market re-sorts the board's rankings at 60 minutes a minute, the
+// five-minute risers fastest: the row highlighted in that list is always the
+// stock the user clicked, in whatever row the server's ranking puts it, or
+// none while it is out of the ranking; no other list shows a selection.
+TEST_F(ListEndToEnd, TheBoardsSelectionStaysOnTheClickedStockThroughTheMarketsReSorts) {
+    CQuotationBoard* board = openContent<CQuotationBoard>("CQuotationBoard", 1920, 1080);
+    ASSERT_NE(board, nullptr);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return boardFilled(board); }, std::chrono::seconds(30)));
+    constexpr int kRisers = 1;
+    CGridCtrlEx* risers = board->GetGridCtrl(kRisers);
+    plat::Rect cell;
+    ASSERT_TRUE(risers->GetCellRect(3, 1, cell));
+    const plat::Point at{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+    risers->dispatch(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, plat::pointToLParam(at));
+    risers->dispatch(plat::WM_LBUTTONUP, 0, plat::pointToLParam(at));
+    ASSERT_EQ(risers->GetFocusCell().row, 3);
+    const auto clicked = board->GetDataSource()->GetData(risers, 3, kTitleCommodityId);
+    ASSERT_TRUE(clicked);
+    const std::uint32_t chosen = CommodityFromText(clicked->text);
+    ASSERT_NE(chosen, 0u);
+
+    std::string why;
+    int moves = 0, out = 0, lastRow = 3, seen = boardPages_;
+    const int from = boardPages_;
+    // Checked after every ranking the board takes in.
+    const bool changed = testkit::pumpUntil(
+        [&] {
+            if (boardPages_ == seen) return false;
+            seen = boardPages_;
+            const CCellID focus = risers->GetFocusCell();
+            const auto key = board->GetDataSource()->GetDataByID(risers, chosen, kPseudoTitleRowKey);
+            const int row = key ? key->colour : -1;
+            if (focus.row != row) {
+                why = "the stock is in row " + std::to_string(row) + ", the focus in row " + std::to_string(focus.row);
+                return true;
+            }
+            const std::vector<int> shown = test::highlightedRows(risers, 0, CQuotationBoard::kRowsPerList - 1, 1);
+            if (shown != (key ? std::vector<int>{row} : std::vector<int>{})) {
+                why = "row " + std::to_string(row) + " holds the stock, " + std::to_string(shown.size()) +
+                      " rows are highlighted";
+                return true;
+            }
+            for (int i = 0; i < 6; ++i)
+                if (i != kRisers && board->GetGridCtrl(i)->GetFocusCell().IsValid()) {
+                    why = "list " + std::to_string(i) + " has a focus cell";
+                    return true;
+                }
+            if (row != lastRow) ++(key ? moves : out);
+            lastRow = row;
+            return moves + out > 0 && boardPages_ - from >= 3;
+        },
+        std::chrono::seconds(60));
+    EXPECT_EQ(why, "");
+    EXPECT_TRUE(changed) << "the stock never changed rows in " << boardPages_ - from << " rankings";
 }
 
 // China's markets show a rise in red and a fall in green: the list's and the

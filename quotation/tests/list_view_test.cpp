@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "first_rows_paint.h"
+#include "highlighted_rows.h"
 #include "list_fixture.h"
 #include "qvserialize.h"
 #include "ui/menu.h"
@@ -381,15 +382,8 @@ TEST_F(QuoteList, SelectionFollowsItsGoodsThroughReSorts) {
     // The data rows drawn over another colour than the grid's background
     // (the pages mark no value changed: nothing flashes).
     auto highlighted = [&] {
-        const plat::Image shot = grid()->grab();
-        std::vector<int> rows;
         const CRange shown = list_->GetDataSource()->GetRange(grid());
-        for (int row = shown.first; row <= shown.last; ++row) {
-            plat::Rect r;
-            if (grid()->GetCellRect(row, 4, r) && shot.pixelColor(r.left + 1, r.top + 1) != grid()->GetGridBkColor())
-                rows.push_back(row);
-        }
-        return rows;
+        return test::highlightedRows(grid(), shown.first, shown.last, 4);
     };
 
     constexpr std::uint32_t kChosen = 1004;
