@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <functional>
-#include <thread>
 
 #include "highlighted_rows.h"
 #include "list_fixture.h"
@@ -169,16 +168,7 @@ TEST_F(Board, SelectionFollowsItsStockThroughPushedReSorts) {
         page->count = static_cast<std::uint32_t>(page->rows.size());
         return page;
     };
-    // The data service announces a push from its own thread; the page's host
-    // hands the message it posted to the board.
-    auto push = [&] {
-        posted(UM_QUOTATIONDATAPUSH);
-        std::thread service([&] { api_.push[DATATYPE_FULLSORT]({kBlock}, DATATYPE_FULLSORT, PERIOD_NONE, 0, 0, 0, 0, 0); });
-        service.join();
-        const auto messages = posted(UM_QUOTATIONDATAPUSH);
-        ASSERT_EQ(messages.size(), 1u);
-        board_->DealCustomizedMessage(static_cast<int>(UM_QUOTATIONDATAPUSH), {messages[0].wparam, messages[0].lparam});
-    };
+    auto push = [&] { pushFromService(DATATYPE_FULLSORT, *board_); };
     auto swap = [&](int g, std::size_t a, std::size_t b) {
         std::swap(rankings[static_cast<std::size_t>(g)][a], rankings[static_cast<std::size_t>(g)][b]);
     };

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,16 @@ public:
         if (list_->GetCondition().m_nBlockID) settle();
     }
 protected:
+    // The data service announces a push of `type` from its own thread; the
+    // page's host hands the message it posted to `content`, as a page does.
+    void pushFromService(eDataType_T type, QvContent& content) {
+        posted(UM_QUOTATIONDATAPUSH);
+        std::thread service([&] { api_.push[type]({kBlock}, type, PERIOD_NONE, 0, 0, 0, 0, 0); });
+        service.join();
+        const auto messages = posted(UM_QUOTATIONDATAPUSH);
+        ASSERT_EQ(messages.size(), 1u);
+        content.DealCustomizedMessage(static_cast<int>(UM_QUOTATIONDATAPUSH), {messages[0].wparam, messages[0].lparam});
+    }
     std::vector<plat::Message> posted(std::uint32_t id) {
         // A marker proves every message posted before it has arrived.
         plat::post(host_->handle(), 46999);

@@ -369,16 +369,7 @@ TEST_F(QuoteList, SelectionFollowsItsGoodsThroughReSorts) {
     ASSERT_TRUE(open(kBlock));
     const int rateColumn = CTitleGroupMgr::FindTitleIndex(91, list_->GetTitleGroup()->GetTitles());
     ASSERT_GE(rateColumn, 0);
-    // The data service announces a push from its own thread; the page's host
-    // hands the message it posted to the list.
-    auto push = [&] {
-        posted(UM_QUOTATIONDATAPUSH);
-        std::thread service([&] { api_.push[DATATYPE_SORT]({kBlock}, DATATYPE_SORT, PERIOD_NONE, 0, 0, 0, 0, 0); });
-        service.join();
-        const auto messages = posted(UM_QUOTATIONDATAPUSH);
-        ASSERT_EQ(messages.size(), 1u);
-        list_->DealCustomizedMessage(static_cast<int>(UM_QUOTATIONDATAPUSH), {messages[0].wparam, messages[0].lparam});
-    };
+    auto push = [&] { pushFromService(DATATYPE_SORT, *list_); };
     // The data rows drawn over another colour than the grid's background
     // (the pages mark no value changed: nothing flashes).
     auto highlighted = [&] {
