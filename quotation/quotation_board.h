@@ -79,7 +79,7 @@ private:
     // the lists shown.
     void noteSelections();
     // When the lists arrived: each list's highlight moves to its stock's
-    // new row, or goes where the stock left that ranking.
+    // new row, or is cleared where the stock left that ranking.
     void followSelections();
 
     std::unique_ptr<CBoardData> m_pData;
