@@ -99,6 +99,10 @@ public:
     void rename_Formula(const std::wstring& name, const std::wstring& other);
     // The first main-graph indicator whose formula is of that kind; null when none.
     CSelf_GraphCore* find_FormulaGraph(int kind) const;
+    // The main-graph indicator of the same formula kind as the formula
+    // `name` (of the cloud store when `group` is not empty); null for an
+    // empty name, an unknown formula or when none is shown.
+    CSelf_GraphCore* find_SameTypeIndex(const std::wstring& name, const std::wstring& group) const;
     // A shown formula comes from a cloud-indicator group.
     bool has_CloudFormula() const;
     // A shown formula is a cloud formula.
@@ -111,8 +115,10 @@ public:
     void get_MainFormulaNames(std::vector<std::wstring>& names) const;
     // A main-graph indicator reads the bars of goods `id` over `period`.
     bool has_RefCommodity(std::uint32_t id, int period) const;
-    // Shows the bars between two times (packed): at least twenty, from five
-    // bars before the start; an end not held means the newest bar.
+    // Shows the bars of a signal between two times (packed): at least
+    // twenty, from five bars before the start; an end not held means the
+    // newest bar. The main-graph indicator of the formula's kind takes the
+    // signal's first and last bar as its own signal range (its mark bars).
     void show_Range(const std::wstring& name, std::int64_t start, std::int64_t end);
     // The main-graph indicator of a formula kind; empty when none.
     std::wstring get_IndexName(int kind) const;

@@ -140,8 +140,8 @@ bool CK_Block::add_MainIndex(const std::wstring& name, const std::wstring& group
     if (name == kKinkoHyoName) return create_KinkoHyo();
     if (!main_ || kblock::kline_LookupFormula(name, group) == nullptr) return false;
     // One indicator per formula kind on the main graph.
-    const std::wstring same_kind = get_IndexName(kblock::formula_Kind(name, group));
-    if (!same_kind.empty()) delete_Indicator(same_kind);
+    if (const CSelf_GraphCore* same_kind = find_SameTypeIndex(name, group))
+        delete_Indicator(std::wstring(same_kind->data()->get_IndexName()));
     if (!add_Indicator(name, group)) return false;
     store_IndexM();
     set_KLineVisible();
@@ -182,6 +182,12 @@ CSelf_GraphCore* CK_Block::find_FormulaGraph(int kind) const {
         if (formula != nullptr && formula->type() == kind) return g.get();
     }
     return nullptr;
+}
+
+CSelf_GraphCore* CK_Block::find_SameTypeIndex(const std::wstring& name, const std::wstring& group) const {
+    if (name.empty() || indicators_.empty()) return nullptr;
+    const CFormula* formula = kblock::kline_LookupFormula(name, group);
+    return formula != nullptr ? find_FormulaGraph(formula->type()) : nullptr;
 }
 
 bool CK_Block::has_CloudFormula() const {

@@ -220,9 +220,13 @@ void CK_Block::show_Range(const std::wstring& name, std::int64_t start, std::int
                                             [](std::int64_t v, const auto& bar) { return v < qvtime_to_time_t(bar.time); });
         return static_cast<int>(after - bars->items.begin()) - 1;
     };
-    const int s = std::max(holding(start), 0);
+    const int s = holding(start);
     int e = holding(end);
-    if (e < s) e = data->get_Count() - 1;
+    // The indicator of the formula's kind holds the signal's bars as its own
+    // signal range: a formula drawn on the price scale marks them, and its
+    // later runs mark the same bars.
+    if (CSelf_GraphCore* signal = find_SameTypeIndex(name, L"")) signal->data()->set_MarkBars(s, e);
+    if (e == -1) e = data->get_Count() - 1;
     int first = 0, count = 0;
     // A short signal still shows twenty bars; a longer one starts five bars early.
     if (e - s + 1 < 20) {
@@ -234,11 +238,6 @@ void CK_Block::show_Range(const std::wstring& name, std::int64_t start, std::int
     }
     data->set_ShowCount(count);
     data->set_ShowRange(first, e);
-    // The formula's own graph marks the signal's first and last bar (a
-    // formula drawn on the price scale shows them as its marks; later runs
-    // keep them).
-    for (const auto& g : indicators_)
-        if (!name.empty() && g->data()->get_IndexName() == name) g->data()->set_MarkBars(s, e);
     update_Ranges();
     if (host_ != nullptr) {
         if (legend_) host_->invalidate(legend_->get_Rect());

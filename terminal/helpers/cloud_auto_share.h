@@ -23,21 +23,13 @@
 #include <string_view>
 #include <vector>
 
+#include "panelmanager/auto_share_request.h"
+
 class asio_timer;
 
 // The message that carries one request to the page's host window; the page
 // relays it to every content and frees the record once all have seen it.
 constexpr std::uint32_t UM_AUTOSHARE = 45436;
-
-// The arguments of one chart picture, in the order the K-line chart takes them.
-struct AutoShareRequest {
-    std::uint32_t commodityId = 0;
-    std::int32_t formulaId = 0;
-    std::int64_t third = 0;
-    std::int64_t fourth = 0;
-    std::int32_t fifth = 0;
-    double sixth = 0;
-};
 
 // One list line: blanks around it removed, split at commas, empty fields
 // dropped, fields past the sixth ignored, missing ones 0. Nothing when a

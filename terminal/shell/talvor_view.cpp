@@ -547,7 +547,7 @@ plat::LResult CTalvorView::handleMessage(plat::Message& m) {
     if (id == UM_AUTOSHARE) {
         // Every content sees the record, which goes once all have.
         if (const auto record = OwnedRecords<AutoShareRequest>::Take(m.wparam); record && page_)
-            page_->DealCustomizedMessage(UM_AUTOSHARE, reinterpret_cast<plat::WParam>(record.get()), 0, false);
+            page_->DealCustomizedMessage(UM_AUTOSHARE, 0, reinterpret_cast<plat::LParam>(record.get()), false);
         return 0;
     }
     if (id == kAskKLines) return page_ && !page_->GetContentByType(5).empty() ? 1 : 0;

@@ -82,7 +82,7 @@ public:
     int DealCustomizedMessage(int code, MSG_PARAM param) override {
         custom.push_back(code);
         if (code == static_cast<int>(UM_AUTOSHARE))
-            shared.push_back(reinterpret_cast<const AutoShareRequest*>(param.wParam)->commodityId);
+            shared.push_back(reinterpret_cast<const AutoShareRequest*>(param.lParam)->commodityId);
         return 0;
     }
     int count(int code) const {

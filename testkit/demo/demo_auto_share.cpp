@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/system/ini_file.h"
 #include "testkit/demo/demo_cloud.h"
 #include "testkit/demo/demo_install.h"
 
@@ -23,15 +24,28 @@ std::int64_t closeOfDay(std::uint64_t time) {
 
 }  // namespace
 
-bool addDemoAutoShareRoutes(HttpServer& server, const world::World& world, std::string& error) {
+bool switchAutoShareOn(const std::filesystem::path& folder) {
+    const std::filesystem::path ini = folder / "sys" / "talvor.ini";
+    return plat::sys::writePrivateProfileString(L"Graph", L"is_auto_share", L"1", ini) &&
+           plat::sys::writePrivateProfileString(L"Graph", L"autoshare_type", L"1", ini);
+}
+
+std::optional<DemoAutoShareSignal> demoAutoShareSignal(const world::World& world) {
     const std::uint32_t goods = firstGroupGoods(world);
     const auto& days = world.tradingDays();
-    if (goods == 0 || days.size() < 26) {
+    if (goods == 0 || days.size() < 26) return std::nullopt;
+    return DemoAutoShareSignal{goods, days[days.size() - 26], days[days.size() - 21]};
+}
+
+bool addDemoAutoShareRoutes(HttpServer& server, const world::World& world, std::string& error) {
+    const std::optional<DemoAutoShareSignal> signal = demoAutoShareSignal(world);
+    if (!signal) {
         error = "no goods for the automatic-share lists";
         return false;
     }
-    const auto from = world.dailyBar(goods, days[days.size() - 26]);
-    const auto to = world.dailyBar(goods, days[days.size() - 21]);
+    const std::uint32_t goods = signal->goods;
+    const auto from = world.dailyBar(goods, signal->fromDay);
+    const auto to = world.dailyBar(goods, signal->toDay);
     if (!from || !to) {
         error = "the automatic-share goods has no bars";
         return false;

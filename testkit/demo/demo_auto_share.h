@@ -11,6 +11,9 @@
 // first custom-group goods, a signal that starts 25 trading days before the
 // world's last day and ends 5 days later.
 
+#include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "testkit/httpd/http_server.h"
@@ -20,6 +23,20 @@ namespace testkit::demo {
 
 inline constexpr const char* kAutoShareTipPath = "/autosharedl/zbyautoshareclasstip.txt";
 inline constexpr const char* kAutoShareTradePath = "/autosharedl/zbyautoshareclasstrade.txt";
+
+// Switches automatic sharing on in the installation's sys/talvor.ini
+// ("is_auto_share" 1, "autoshare_type" 1: the tips list), as a user who
+// wants it sets the installation once; false when it cannot be written.
+bool switchAutoShareOn(const std::filesystem::path& folder);
+
+// The signal the lists name: its goods and its first and last trading day
+// (decimal YYYYMMDD); nothing when the world has no goods with 26 days.
+struct DemoAutoShareSignal {
+    std::uint32_t goods = 0;
+    int fromDay = 0;
+    int toDay = 0;
+};
+std::optional<DemoAutoShareSignal> demoAutoShareSignal(const world::World& world);
 
 // False with a reason when the world has no goods with bars for them.
 bool addDemoAutoShareRoutes(HttpServer& server, const world::World& world, std::string& error);

@@ -288,6 +288,10 @@ bool DemoWorld::seed(bool fresh) {
     }
     if (seeded && !fresh) return true;
     if (!seedInstallation(world(), folder_, error_)) return false;
+    if (options_.autoShare && !switchAutoShareOn(folder_)) {
+        error_ = "cannot switch automatic sharing on in the installation's settings";
+        return false;
+    }
     return writeTextFile(folder_ / kSeededMarker, "seeded\n", false);
 }
 

@@ -108,6 +108,10 @@ struct DemoOptions {
     std::uint64_t start = 0;
     // Prosody is started when true.
     bool withXmpp = true;
+    // The seeded installation has automatic sharing switched on (the
+    // terminal reads the switch at its start and, once a day after 17:00
+    // local time, shows and shares the signals of the service's tips list).
+    bool autoShare = true;
     // The build's program folder whose programs and resources the
     // installation uses; empty: the folder of the running program.
     std::filesystem::path programs;

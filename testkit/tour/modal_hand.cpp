@@ -16,6 +16,8 @@
 #include "ui/controls/list_view.h"
 #include "ui/controls/tree_view.h"
 #include "ui/message.h"
+#include "ui/message_ids.h"
+#include "ui/system_input.h"
 #include "ui/system_input_qt.h"
 
 namespace testkit::tour {
@@ -70,7 +72,8 @@ void ModalHand::look() {
     timer_->stop();
     acting_ = true;
     // Nothing may leave the window's loop by an exception: the failure is
-    // kept, and the window closed by its close box so the click returns.
+    // kept, and the window closed by the user's Escape (its cancel), so the
+    // click that opened it returns.
     try {
         act_(*window);
     } catch (const TourStepFailure& f) {
@@ -78,7 +81,7 @@ void ModalHand::look() {
     } catch (const std::exception& e) {
         failure_ = e.what();
     }
-    if (!failure_.empty() && window->isVisible()) window->dispatch(plat::WM_CLOSE);
+    if (!failure_.empty() && window->isVisible()) plat::systemInput::pressKey(*window, plat::VK_ESCAPE);
     acting_ = false;
     done_ = true;
 }

@@ -1,6 +1,8 @@
 #include "tour.h"
 
 #include <chrono>
+#include <iterator>
+#include <ranges>
 
 #include "data_host_log.h"
 #include "host_window.h"
@@ -31,7 +33,7 @@ Tour::~Tour() {
     QvContent::SetShare(QvShare{});
 }
 
-std::vector<StepResult> Tour::run(const std::function<void(const StepResult&)>& report) {
+std::vector<StepResult> Tour::run(const std::function<void(const StepResult&)>& report, TourWalk walk) {
     struct Step {
         const char* name;
         fs::path (*body)(TourContext&);
@@ -70,8 +72,17 @@ std::vector<StepResult> Tour::run(const std::function<void(const StepResult&)>& 
         {"the new day's open: its new listing shows on the board", &stepNewDayOpenShowsTheListing, false},
         {"a row of the custom-stock tab shows its K-line", &stepCustomStockRowShowsItsKLine, false},
     };
+    static constexpr Step kEveningSteps[] = {
+        {"the demo user signs in", &stepSignIn, false},
+        {"the terminal opens on the demo installation", &stepOpenTerminal, true},
+        {"the keyboard spirit opens a K-line with MACD and VOL", &stepSpiritToKLine, false},
+        {"after 17:00 the automatic share shows the signal's bars on the K-line", &stepAutoShareShowsTheSignal,
+         false},
+    };
+    const auto begin = walk == TourWalk::Full ? std::begin(kSteps) : std::begin(kEveningSteps);
+    const auto end = walk == TourWalk::Full ? std::end(kSteps) : std::end(kEveningSteps);
     std::vector<StepResult> results;
-    for (const Step& step : kSteps) {
+    for (const Step& step : std::ranges::subrange(begin, end)) {
         impl_->position = static_cast<int>(results.size());
         StepResult r;
         r.name = step.name;

@@ -30,6 +30,17 @@ struct StepResult {
     double programsProcessorSeconds = 0;
 };
 
+// Which steps a run walks.
+enum class TourWalk {
+    // Every step, on an installation with automatic sharing off (the walk's
+    // checks must not depend on the wall clock's hour).
+    Full,
+    // The sign-in, the terminal and a K-line, then the automatic share of
+    // the evening: for a run whose local time is 17:00 or later, on an
+    // installation with the switch on.
+    EveningShare,
+};
+
 class Tour {
 public:
     // `pictures`: the folder the pictures go to (made when missing).
@@ -40,7 +51,8 @@ public:
 
     // Walks every step in order; a step that fails does not stop the later
     // ones unless the window itself is missing. `report` gets each result.
-    std::vector<StepResult> run(const std::function<void(const StepResult&)>& report);
+    std::vector<StepResult> run(const std::function<void(const StepResult&)>& report,
+                                TourWalk walk = TourWalk::Full);
 
 private:
     std::unique_ptr<TourContext> impl_;

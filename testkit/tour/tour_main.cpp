@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -106,8 +107,24 @@ void watch() {
 }  // namespace tour_signals
 
 int usage() {
-    std::fprintf(stderr, "usage: talvor-tour --pictures DIR [--speed SIMULATED-SECONDS-PER-SECOND]\n");
+    std::fprintf(stderr, "usage: talvor-tour --pictures DIR [--speed SIMULATED-SECONDS-PER-SECOND] [--evening]\n");
     return 2;
+}
+
+// A fixed zone whose local time is now in the 18th hour, for the evening's
+// walk: automatic sharing runs only at 17:00 or later. Its offset from UTC
+// lies between -7 and +16 hours, so that a day's bar (stamped at its
+// midnight) still holds that day's 15:00 in the exchanges' time.
+void setEveningTimeZone() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    int offset = 18 - utc.tm_hour;
+    if (offset > 16) offset -= 24;
+    // POSIX counts west of Greenwich as positive.
+    const std::string zone = "TST" + std::to_string(-offset);
+    ::setenv("TZ", zone.c_str(), 1);
+    ::tzset();
 }
 
 }  // namespace
@@ -115,12 +132,15 @@ int usage() {
 int main(int argc, char** argv) {
     std::filesystem::path pictures;
     testkit::tour::TourWorldOptions options;
+    testkit::tour::TourWalk walk = testkit::tour::TourWalk::Full;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--pictures" && i + 1 < argc)
             pictures = argv[++i];
         else if (arg == "--speed" && i + 1 < argc)
             options.speed = std::atof(argv[++i]);
+        else if (arg == "--evening")
+            walk = testkit::tour::TourWalk::EveningShare;
         else
             return usage();
     }
@@ -140,7 +160,12 @@ int main(int argc, char** argv) {
     // exchanges' time zone from the first line on (ctest sets both before
     // the program starts), whatever the shell gave.
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    plat::sys::setChinaTimeZone();
+    // The evening's walk keeps its own zone (the programs it starts inherit it).
+    if (walk == testkit::tour::TourWalk::EveningShare)
+        setEveningTimeZone();
+    else
+        plat::sys::setChinaTimeZone();
+    options.autoShare = walk == testkit::tour::TourWalk::EveningShare;
 
     tour_signals::watch();
     const auto tourStart = std::chrono::steady_clock::now();
@@ -173,7 +198,8 @@ int main(int argc, char** argv) {
     } steps;
     {
         testkit::tour::Tour tour(world, pictures);
-        tour.run([&](const testkit::tour::StepResult& r) {
+        tour.run(
+            [&](const testkit::tour::StepResult& r) {
             // Where the tour's time goes: each step's wall time, the part of
             // it spent waiting for what the step checks, and its processor
             // time here and in the programs.
@@ -190,7 +216,8 @@ int main(int argc, char** argv) {
             else
                 std::fprintf(report, "FAIL  %s: %s  %s\n", r.name.c_str(), r.detail.c_str(), timing), ++failed;
             std::fflush(report);
-        });
+            },
+            walk);
         stepsEnd = std::chrono::steady_clock::now();
     }
     std::fprintf(report, "the terminal's window closed  %.2f s\n", secondsSince(stepsEnd));

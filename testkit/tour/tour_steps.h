@@ -24,6 +24,8 @@ std::filesystem::path stepHostRestart(TourContext& tour);
 // steps/chart.cpp
 std::filesystem::path stepSpiritToKLine(TourContext& tour);
 std::filesystem::path stepTimeShareAndBack(TourContext& tour);
+// steps/auto_share.cpp
+std::filesystem::path stepAutoShareShowsTheSignal(TourContext& tour);
 // steps/drawing.cpp
 std::filesystem::path stepTrendLine(TourContext& tour);
 // steps/seeded_line.cpp

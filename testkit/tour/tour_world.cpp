@@ -27,6 +27,7 @@ bool TourWorld::start() {
     o.speed = options_.speed;
     o.start = options_.start;
     o.programs = programFolder_;
+    o.autoShare = options_.autoShare;
     // The IM steps chat with the second demo user and post in the demo circle.
     o.withXmpp = true;
     demo_ = std::make_unique<demo::DemoWorld>(folder_, o);

@@ -27,6 +27,8 @@ struct TourWorldOptions {
     std::uint64_t start = 20261211100000ULL;
     // The small world (seconds to seed) or the full one.
     bool smallWorld = true;
+    // The installation's automatic sharing switch.
+    bool autoShare = false;
 };
 
 class TourWorld {

@@ -69,17 +69,6 @@ inline constexpr std::uint32_t kFirstSelfBlock = 0xFFFD0001u;
 inline constexpr int kMaxPanes = 8;
 }  // namespace kcontent
 
-// The automatic signal share record (lParam of message 45436), allocated by
-// the sender with new and freed by the content.
-struct stKAutoShareRecord {
-    std::uint32_t goods_id = 0;
-    std::int32_t formula_id = 0;
-    std::int64_t start = 0;  // seconds since 1970
-    std::int64_t end = 0;
-    std::int32_t state = 0;
-    double rise = 0;  // percent
-};
-
 // The two analysis panes ("Control_Stock", "Financial_Analysis") come from
 // the fundamentals module, which registers a maker under the block class
 // name "CFinancial_Block". Without one, analysis pane names make no pane.

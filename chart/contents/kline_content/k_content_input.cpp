@@ -12,6 +12,7 @@
 #include "graph_setting.h"
 #include "k_content.h"
 #include "owned_messages.h"
+#include "panelmanager/auto_share_request.h"
 #include "panelmanager/panel_codes.h"
 #include "ui/cursor.h"
 #include "ui/input.h"
@@ -460,8 +461,12 @@ int CK_Content::DealCustomizedMessage(int code, MSG_PARAM param) {
         kmenu_ShowNextNotice();
         return -1;
     case 45436: {
-        std::unique_ptr<stKAutoShareRecord> record(reinterpret_cast<stKAutoShareRecord*>(l));
-        if (record) cut_photoK(record->goods_id, record->formula_id, record->start, record->end, record->state, record->rise);
+        // The view's record, which it frees once every content has seen it.
+        if (const auto* record = reinterpret_cast<const AutoShareRequest*>(l)) {
+            std::int64_t start = record->third, end = record->fourth;
+            double rise = record->sixth;
+            cut_photoK(record->commodityId, record->formulaId, start, end, record->fifth, rise);
+        }
         return -1;
     }
     case 45450:

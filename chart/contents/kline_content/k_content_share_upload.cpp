@@ -11,6 +11,7 @@
 #include "evaldesk/share_http.h"
 #include "k_content.h"
 #include "k_content_share.h"
+#include "kline_block.h"
 #include "quantcore/data/kdata_mgr.h"
 #include "quantcore/store/formula_tree.h"
 #include "qv_timer.h"
@@ -100,7 +101,12 @@ void CK_Content::finish_AutoShare() {
     CFormula* formula = CFormulaTree::instance()->GetFoumulaByID(wait->formula_id);
     if (formula == nullptr) return;
     const std::wstring name = formula->m_strName;
-    change_Index(name, L"");
+    // The signal's formula goes onto the main graph, whatever its kind, so
+    // that the picture shows it over the bars of the signal.
+    const std::wstring group;
+    if (block_)
+        block_->DealCustomizedMessage(kcontent::UM_CHANGEIDXNAME, reinterpret_cast<std::intptr_t>(group.c_str()),
+                                      reinterpret_cast<std::intptr_t>(name.c_str()));
     // The picture shows the bars of the signal, not whatever was on screen.
     // The signal's times are seconds; the block takes the bars' own times.
     if (block_) block_->show_Range(name, time_t_to_qvtime(wait->start), time_t_to_qvtime(wait->end));

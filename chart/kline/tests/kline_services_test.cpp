@@ -290,9 +290,15 @@ TEST_F(KLineServicesTest, ASignalsRangeShowsAtLeastTwentyBarsFromFiveBefore) {
     }
 }
 
-TEST_F(KLineServicesTest, ASignalsRangeIsMarkedByItsOwnFormula) {
-    // A formula on the price scale marks the signal's bars on its first
-    // line (placement 1) or the first and the last on two lines (2).
+TEST_F(KLineServicesTest, ASignalsRangeIsMarkedByTheIndicatorOfItsFormulasKind) {
+    // The main-graph indicator of the named formula's kind takes the
+    // signal's bars: a formula on the price scale marks them on its first
+    // line (placement 1) or the first and the last on two lines (2). A
+    // formula of another kind names no indicator of the chart.
+    auto trading = std::make_unique<CTradeSystem>();
+    trading->set_name(L"交易信号");
+    CFormulaTree::instance()->AddFormula(trading.get());
+    added_.push_back(std::move(trading));
     struct Case {
         const wchar_t* name;
         int placement;
@@ -306,35 +312,43 @@ TEST_F(KLineServicesTest, ASignalsRangeIsMarkedByItsOwnFormula) {
         CIndicator* formula = addCopy(L"MA", c.name);
         ASSERT_NE(formula, nullptr);
         formula->m_nMainOverlay = c.placement;
-        Pane pane;
-        pane.create(1000, 600);
-        ASSERT_TRUE(pane.kline.add_MainIndex(c.name));
-        CK_Data* bars = pane.kline.main_graph()->data();
-        auto time_of = [&](int bar) { return static_cast<std::int64_t>(bars->get_FetchData()->items[static_cast<std::size_t>(bar)].time); };
-        CSelf_GraphCore* graph = nullptr;
-        for (const auto& g : pane.kline.indicators())
-            if (g->data()->get_IndexName() == std::wstring_view(c.name)) graph = g.get();
-        ASSERT_NE(graph, nullptr);
-        const CSelfGraph_Data* signal = graph->data();
-        const auto lines = signal->get_LineNames();
-        ASSERT_GE(lines.size(), 2u);
-        // Another formula's name marks nothing of this one.
-        pane.kline.show_Range(L"MA", time_of(100), time_of(140));
-        EXPECT_NE(signal->get_Value(0, 120, lines[0]), 0.0);
-        pane.kline.show_Range(c.name, time_of(100), time_of(140));
-        for (int line : {0, 1})
-            for (int bar : {99, 100, 120, 140, 141}) {
-                const bool marked = std::find(c.marked.begin(), c.marked.end(), std::pair{line, bar}) != c.marked.end();
-                const double value = signal->get_Value(line, bar, lines[static_cast<std::size_t>(line)]);
-                if (marked) {
-                    EXPECT_EQ(value, 1.0) << line << " " << bar;
-                } else if (line == 0 || c.placement == 2) {
-                    EXPECT_EQ(value, 0.0) << line << " " << bar;
+        // Named by the signal (the chart shows it), or by another indicator
+        // the chart does not show: the shown one of that kind marks.
+        for (const wchar_t* named : {c.name, L"KDJ"}) {
+            SCOPED_TRACE(plat::text::toUtf8(named));
+            Pane pane;
+            pane.create(1000, 600);
+            ASSERT_TRUE(pane.kline.add_MainIndex(c.name));
+            CK_Data* bars = pane.kline.main_graph()->data();
+            auto time_of = [&](int bar) {
+                return static_cast<std::int64_t>(bars->get_FetchData()->items[static_cast<std::size_t>(bar)].time);
+            };
+            CSelf_GraphCore* graph = pane.kline.find_SameTypeIndex(named, L"");
+            ASSERT_NE(graph, nullptr);
+            ASSERT_EQ(graph->data()->get_IndexName(), std::wstring_view(c.name));
+            const CSelfGraph_Data* signal = graph->data();
+            const auto lines = signal->get_LineNames();
+            ASSERT_GE(lines.size(), 2u);
+            pane.kline.show_Range(L"交易信号", time_of(100), time_of(140));
+            EXPECT_NE(signal->get_Value(0, 120, lines[0]), 0.0) << "a trading system's signal marked an indicator";
+            pane.kline.show_Range(named, time_of(100), time_of(140));
+            EXPECT_EQ(bars->get_FirstIndex(), 95);
+            EXPECT_EQ(bars->get_LastIndex(), 140);
+            for (int line : {0, 1})
+                for (int bar : {99, 100, 120, 140, 141}) {
+                    const bool marked =
+                        std::find(c.marked.begin(), c.marked.end(), std::pair{line, bar}) != c.marked.end();
+                    const double value = signal->get_Value(line, bar, lines[static_cast<std::size_t>(line)]);
+                    if (marked) {
+                        EXPECT_EQ(value, 1.0) << line << " " << bar;
+                    } else if (line == 0 || c.placement == 2) {
+                        EXPECT_EQ(value, 0.0) << line << " " << bar;
+                    }
                 }
-            }
-        // A new run of the formula keeps the marks.
-        ASSERT_TRUE(graph->update_Range());
-        EXPECT_EQ(signal->get_Value(0, 100, lines[0]), 1.0);
+            // A new run of the formula keeps the marks.
+            ASSERT_TRUE(graph->update_Range());
+            EXPECT_EQ(signal->get_Value(0, 100, lines[0]), 1.0);
+        }
     }
 }
 

@@ -652,13 +652,17 @@ TEST_F(DemoWorldTest, TheCloudIndicatorsOfThePagesLinksArePublished) {
 
 // The automatic-share lists the terminal downloads after 17:00: one line
 // each, naming the demo user's cloud indicator MACD by its id, the demo
-// user's first custom goods and a signal range of its trading days.
+// user's first custom goods and a signal range of its trading days. The
+// installation has the switch on and asks for the tips list.
 TEST_F(DemoWorldTest, TheAutomaticShareListsNameTheUsersCloudIndicatorAndAGoods) {
     testkit::demo::DemoOptions options = smallOptions();
     options.withXmpp = false;
     DemoWorld world(folder_, options);
     ASSERT_TRUE(world.seed(false)) << world.lastError();
     ASSERT_TRUE(world.start()) << world.lastError();
+    const fs::path ini = folder_ / "sys" / "talvor.ini";
+    EXPECT_EQ(testkit::demo::iniValue(ini, "Graph", "is_auto_share"), "1");
+    EXPECT_EQ(testkit::demo::iniValue(ini, "Graph", "autoshare_type"), "1");
     for (const char* path : {testkit::demo::kAutoShareTipPath, testkit::demo::kAutoShareTradePath}) {
         const DemoReply list = demoGet(world.httpBase() + path);
         ASSERT_EQ(list.status, 200) << path;

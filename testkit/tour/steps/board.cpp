@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cwchar>
 #include <sstream>
 
@@ -31,6 +32,7 @@
 #include "terminal/shell/start_to_board.h"
 #include "terminal/shell/talvor_app.h"
 #include "terminal/shell/web_dialogs.h"
+#include "testkit/demo/demo_world.h"
 #include "testkit/support/ui_home.h"
 #include "testkit/world/world.h"
 #include "text/text.h"
@@ -70,14 +72,6 @@ fs::path stepOpenTerminal(TourContext& tour) {
     qvquote::setDataApi(qvquote::feedportDataApi());
     CTitleGroupMgr::ReleaseInstance();
     CQuoteStatusMgr::Instance().Clear();
-    // The formula store of the installation, as the terminal loads it at
-    // sign-in: the charts' indicators come from it.
-    const std::wstring data = plat::text::fromUtf8((home / "Data").string());
-    CFormulaTree* tree = CFormulaTree::instance();
-    tree->SetFmlFileName(data + L"/SysFml.fal", data + L"/SysFml.fal", data + L"/UserFml.fal");
-    expectTrue(tree->Load() > 0, "the installation's formulas did not load");
-    CCommodityMgr::instance().update_commodity(false);
-    stock_block_mgr::instance().update_system_block();
     handDemoUserToDataService();
 
     // The terminal as the program puts it together, from the libraries of
@@ -96,6 +90,14 @@ fs::path stepOpenTerminal(TourContext& tour) {
     const std::vector<std::string> unset = talvor::UnsetHooks(services, libraries);
     expectTrue(unset.empty(), "the terminal's composition left hooks empty, the first: " +
                                   (unset.empty() ? std::string() : unset.front()));
+    // The formula store of the installation and the user's cloud indicators,
+    // as the terminal loads them after sign-in: the charts' indicators come
+    // from it.
+    stUserInfo user;
+    std::snprintf(user.username, sizeof user.username, "%s", demo::kDemoUser.name);
+    services.deferFormulas(user);
+    services.loadFormulas();
+    expectTrue(CFormulaTree::instance()->GetFoumulaByName(L"MA") != nullptr, "the installation's formulas did not load");
     std::unique_ptr<shell::MainTabController> tab = services.createMainTab();
     expectTrue(tab != nullptr, "the main tab's library did not load from " + programs.string());
     tour.frame = std::make_unique<shell::CMainFrame>();

@@ -18,6 +18,7 @@
 #include "k_content_share.h"
 #include "k_data.h"
 #include "kline_block.h"
+#include "panelmanager/auto_share_request.h"
 #include "quantcore/data/data_api.h"
 #include "quantcore/data/formula_settings.h"
 #include "quantcore/data/kdata_mgr.h"
@@ -299,8 +300,9 @@ TEST_F(KContentGroupsShare, AutomaticSharePostsTheSignalOnceItsDataArrived) {
     std::vector<std::pair<int, int>> shown;
     boost::signals2::scoped_connection watch =
         bars->connect_DataSignal([&](int) { shown.emplace_back(bars->get_FirstIndex(), bars->get_LastIndex()); });
-    auto* record = new stKAutoShareRecord{1, ma->m_nID, start, start + 86400 * 3, 2, 12.345};
-    k->DealCustomizedMessage(45436, {0, reinterpret_cast<plat::LParam>(record)});
+    // The view's record in the lParam, as the page relays it.
+    const AutoShareRequest record{1, ma->m_nID, start, start + 86400 * 3, 2, 12.345};
+    k->DealCustomizedMessage(45436, {0, reinterpret_cast<plat::LParam>(&record)});
     EXPECT_TRUE(zby_.posts().empty());  // waits for the bars
     data.arrive(1);
     ASSERT_TRUE(kshotPumpUntil([&] { return !zby_.posts().empty(); }));

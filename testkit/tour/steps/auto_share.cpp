@@ -1,0 +1,85 @@
+// The evening's automatic share: with the installation's switch on and the
+// local time at 17:00 or later, the terminal's minute tick downloads the
+// service's tips list, and the K-line of the page shows the signal it names
+// (the demo user's cloud MACD over the first goods of his custom group):
+// the goods, the formula on the main graph, and the signal's bars, from
+// twenty bars before its last one (a signal of six days is a short one).
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <boost/signals2/connection.hpp>
+
+#include "../tour_context.h"
+#include "../tour_steps.h"
+#include "../tour_world.h"
+#include "graphs.h"
+#include "k_content.h"
+#include "k_data.h"
+#include "kline_block.h"
+#include "self_graph_data.h"
+#include "testkit/demo/demo_auto_share.h"
+#include "testkit/support/ui_home.h"
+#include "text/text.h"
+
+namespace testkit::tour {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The name the terminal gives the demo user's cloud MACD in its formula tree.
+constexpr const wchar_t* kCloudMacd = L"MACD(云)";
+
+// The index of the chart's bar of a day (decimal YYYYMMDD); -1 when none.
+int barOfDay(const stKchartFetchData& bars, int day) {
+    for (std::size_t i = 0; i < bars.items.size(); ++i)
+        if (static_cast<int>(bars.items[i].time / 1'000'000'000ULL) == day) return static_cast<int>(i);
+    return -1;
+}
+
+}  // namespace
+
+fs::path stepAutoShareShowsTheSignal(TourContext& tour) {
+    expectTrue(tour.chosenGoods != 0, "no K-line was opened");
+    const std::optional<demo::DemoAutoShareSignal> signal = demo::demoAutoShareSignal(tour.world.world());
+    expectTrue(signal.has_value(), "the world names no signal to share");
+    CK_Content* k = findContent<CK_Content>(tour.page());
+    expectTrue(k != nullptr && k->main_Data() != nullptr, "the page shows no K-line");
+    // The share paints the chart at once for its picture; the bars it asked
+    // for may move the chart to the newest bars after. What the chart
+    // showed on the way is watched.
+    CK_Data& data = *k->main_Data();
+    bool signalShown = false;
+    std::string seen = "nothing";
+    boost::signals2::scoped_connection watch = data.connect_DataSignal([&](int) {
+        const auto goods = k->get_currentCommodity();
+        const auto bars = data.get_FetchData();
+        if (!goods || goods->id != signal->goods || !bars) return;
+        const int to = barOfDay(*bars, signal->toDay);
+        seen = "bars " + std::to_string(data.get_FirstIndex()) + ".." + std::to_string(data.get_LastIndex()) + " of " +
+               std::to_string(data.get_Count()) + ", the signal's last bar " + std::to_string(to);
+        if (to > 0 && barOfDay(*bars, signal->fromDay) >= 0 && data.get_LastIndex() == to &&
+            data.get_FirstIndex() == std::max(0, to - 20))
+            signalShown = true;
+    });
+    // The tick comes a minute after the terminal's start, and again each
+    // minute until a page with a K-line is there.
+    const auto indicator = [&]() -> std::wstring {
+        const CSelf_GraphCore* g = k->main_Block() ? k->main_Block()->find_SameTypeIndex(kCloudMacd, L"") : nullptr;
+        return g ? std::wstring(g->data()->get_IndexName()) : std::wstring();
+    };
+    const bool shown = pumpUntil([&] { return signalShown && indicator() == kCloudMacd; }, std::chrono::seconds(150));
+    const auto goods = k->get_currentCommodity();
+    expectTrue(shown, "the K-line did not show the shared signal of goods " + std::to_string(signal->goods) + " (" +
+                          std::to_string(signal->fromDay) + " to " + std::to_string(signal->toDay) +
+                          ") with the cloud MACD on its main graph: it shows goods " +
+                          std::to_string(goods ? goods->id : 0) + " with " + narrow(indicator()) + "; of that goods " +
+                          seen);
+    return tour.picture("auto-share-signal");
+}
+
+}  // namespace testkit::tour
