@@ -261,12 +261,28 @@ bool writeStamped(QPainter& p, QImage& image, const std::optional<QRegion>& clip
     // What the painter may write: the image within the canvas's clip and
     // the text's own rectangle.
     QRect inside = image.rect();
-    if (clip || limit) {
-        const QRegion r = clip && limit ? clip->intersected(*limit) : clip ? *clip : *limit;
-        if (r.rectCount() != 1) return false;
-        inside &= r.boundingRect();
-    }
     if (cut) inside &= cut->translated(shift);
+    // A clip of one rectangle cuts the line to it; one of several leaves
+    // the line whole when one of its rectangles holds all of the line that
+    // may show (as a cell inside a window's region to paint).
+    const auto within = [](const QRegion& r, const QRect& part) {
+        return std::any_of(r.begin(), r.end(), [&](const QRect& one) { return one.contains(part); });
+    };
+    if (clip && clip->rectCount() <= 1 && limit && limit->rectCount() <= 1) {
+        inside &= clip->boundingRect() & limit->boundingRect();
+    } else if (clip || limit) {
+        const QRect part = place & inside;
+        if (clip && clip->rectCount() == 1) inside &= clip->boundingRect();
+        if (limit && limit->rectCount() == 1) inside &= limit->boundingRect();
+        const bool held = (!clip || clip->rectCount() == 1 || within(*clip, part)) &&
+                          (!limit || limit->rectCount() == 1 || within(*limit, part));
+        if (!held) {
+            const QRegion r = clip && limit ? clip->intersected(*limit) : clip ? *clip : *limit;
+            if (r.rectCount() != 1) return false;
+            inside = image.rect() & r.boundingRect();
+            if (cut) inside &= cut->translated(shift);
+        }
+    }
     const QRect part = place & inside;
     if (part.isEmpty()) return true;  // nothing of it shows
     // The same memory the painter writes to: no copy is made while painting.
