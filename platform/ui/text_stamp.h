@@ -14,7 +14,10 @@
 // is put together from pictures of its glyphs instead, each written alone
 // on that ground at its place within a pixel: where no two glyphs' pixels
 // meet, each pixel the painter writes depends on one glyph only, and a
-// figure never written before costs a few row copies.
+// figure never written before costs a few row copies. A line that recurs
+// (a board's names) is put together the same way from its shaped runs'
+// glyphs, which thousands of names share; only a line whose glyphs' pixels
+// meet keeps a picture of its own.
 //
 // Threads: the kept pictures are per thread, as the kept lines.
 

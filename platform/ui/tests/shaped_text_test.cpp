@@ -275,6 +275,61 @@ TEST(ShapedTextTest, NewFiguresWriteThePaintersPixels) {
     }
 }
 
+// Names written again (a board's rows change members, and each member
+// comes back) are put together from pictures of their glyphs, which the
+// names share: at any place, in any colour, on any ground, cut by their
+// cell or not, the painter's pixels, and the same after other names and
+// grounds came between.
+TEST(ShapedTextTest, RecurringNamesWriteThePaintersPixels) {
+    test::app();
+    const std::vector<std::wstring> names = {L"浦发银行", L"万科A",    L"*ST海润", L"中国平安", L"贵州茅台",
+                                             L"N华康",    L"XD工商银", L"平安银行 ", L"ST康美",  L"中芯国际-U"};
+    struct Look {
+        Font font;
+        Color colour, ground;
+        unsigned align;
+    };
+    const std::vector<Look> looks = {
+        {Font{L"宋体", 14}, rgb(230, 230, 230), rgb(16, 16, 24), DT_LEFT},
+        {Font{L"宋体", 14}, rgb(255, 215, 0), rgb(60, 40, 0), DT_CENTER},
+        {Font{L"宋体", 12, FW_BOLD}, rgb(255, 80, 80), rgb(0, 0, 0), DT_RIGHT},
+    };
+    for (int round = 0; round < 3; ++round)  // written once, then twice more over other names and grounds
+        for (const Look& look : looks)
+            for (std::size_t n = 0; n < names.size(); ++n) {
+                const std::wstring& text = names[n];
+                // Cells at several places, the last ones narrower than some names.
+                const Rect cell = Rect::fromSize(7 + static_cast<int>(n) % 5, 12, n < 7 ? 150 : 44, 24);
+                const unsigned flags = look.align | DT_VCENTER | DT_SINGLELINE;
+                QImage want(kTextW, kTextH, QImage::Format_RGB32);
+                want.fill(QColor(redOf(look.ground), greenOf(look.ground), blueOf(look.ground)));
+                {
+                    QPainter p(&want);
+                    const QFont qfont = detail::toQFont(look.font);
+                    const QFontMetrics fm(qfont);
+                    const QString s = QString::fromStdWString(text);
+                    const int w = fm.horizontalAdvance(s);
+                    const int x = look.align == DT_LEFT     ? cell.left
+                                  : look.align == DT_CENTER ? cell.left + (cell.width() - w) / 2
+                                                            : cell.right - w;
+                    p.setFont(qfont);
+                    p.setClipRect(QRect(cell.left, cell.top, cell.width(), cell.height()));
+                    p.setPen(QColor(redOf(look.colour), greenOf(look.colour), blueOf(look.colour)));
+                    p.drawText(QPointF(x, cell.top + (cell.height() - fm.height()) / 2 + fm.ascent()), s);
+                }
+                Image got(kTextW, kTextH, Image::Format::Rgb32);
+                got.fill(look.ground);
+                {
+                    Canvas canvas(got);
+                    canvas.setFont(look.font);
+                    canvas.setTextColor(look.colour);
+                    canvas.setBkMode(BkMode::Transparent);
+                    canvas.drawText(text, cell, flags);
+                }
+                EXPECT_TRUE(want == got.impl().image) << "round " << round << ", name " << n << ", colour " << look.colour;
+            }
+}
+
 // A line cut to its rectangle leaves the canvas's own clip as it was.
 TEST(ShapedTextTest, CutLineKeepsTheCanvasClip) {
     test::app();
