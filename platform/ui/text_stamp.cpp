@@ -52,6 +52,14 @@ struct KeptStamps {
     }
 };
 
+// Sets the painter's pen to the text colour unless it is that already:
+// setting one builds and compares a whole pen.
+void usePen(QPainter& p, const QColor& colour) {
+    const QPen& pen = p.pen();
+    if (pen.style() != Qt::SolidLine || pen.brush().style() != Qt::SolidPattern || pen.color() != colour)
+        p.setPen(colour);
+}
+
 void drawRuns(QPainter& p, const ShapedLine& line, QPoint at) {
     for (const QGlyphRun& run : line.glyphRuns()) p.drawGlyphRun(QPointF(at), run);
 }
@@ -342,13 +350,14 @@ bool oneColour(const quint32* pixels, qsizetype stride, const QRect& part, quint
 }  // namespace
 
 bool writeStamped(QPainter& p, QImage& image, const std::optional<QRegion>& clip, const std::optional<QRegion>& limit,
-                  const QRect* cut, int fontId, const QString& text, const ShapedLine& line, QPoint at) {
+                  const QRect* cut, int fontId, const QString& text, const ShapedLine& line, QPoint at,
+                  const QColor& colour) {
     const QTransform mapping = p.combinedTransform();
     const bool plain = (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied) &&
                        image.devicePixelRatio() == 1.0 && p.opacity() == 1.0 &&
                        p.compositionMode() == QPainter::CompositionMode_SourceOver &&
                        mapping.type() <= QTransform::TxTranslate && mapping.dx() == std::trunc(mapping.dx()) &&
-                       mapping.dy() == std::trunc(mapping.dy()) && p.pen().color().alpha() == 255 && !line.ink.isEmpty();
+                       mapping.dy() == std::trunc(mapping.dy()) && colour.alpha() == 255 && !line.ink.isEmpty();
     // A line written once costs no pictures (its glyphs' may be found only
     // once too); figures, which change on every push, and lines that recur
     // are put together from their glyphs' pictures, and a recurring line
@@ -398,11 +407,11 @@ bool writeStamped(QPainter& p, QImage& image, const std::optional<QRegion>& clip
     const bool antialiased = p.testRenderHint(QPainter::TextAntialiasing);
     const int kind = static_cast<int>(image.format()) * 2 + (antialiased ? 1 : 0);
     if (writeGlyphs(line, at + shift, place, part, pixels, stride,
-                    GlyphKey{fontId, 0, 0, 0, 0, p.pen().color().rgba(), ground, kind}, image.format(), antialiased))
+                    GlyphKey{fontId, 0, 0, 0, 0, colour.rgba(), ground, kind}, image.format(), antialiased))
         return true;
     if (!line.again) return false;
     thread_local KeptStamps kept;
-    StampKey key{fontId, text, p.pen().color().rgba(), ground, kind};
+    StampKey key{fontId, text, colour.rgba(), ground, kind};
     const Stamp* stamp = nullptr;
     auto keep = [&](Stamp&& s) {
         const std::size_t bytes = s.pixels.size() * sizeof(quint32);
@@ -420,6 +429,7 @@ bool writeStamped(QPainter& p, QImage& image, const std::optional<QRegion>& clip
         stamp = keep(Stamp(*old));
     } else if (part == place) {
         // All of it shows: written by the painter, then kept as written.
+        usePen(p, colour);
         drawRuns(p, line, at);
         Stamp made;
         made.box = box;
@@ -436,7 +446,7 @@ bool writeStamped(QPainter& p, QImage& image, const std::optional<QRegion>& clip
         {
             QPainter wp(&whole);
             wp.setRenderHint(QPainter::TextAntialiasing, p.testRenderHint(QPainter::TextAntialiasing));
-            wp.setPen(p.pen().color());
+            wp.setPen(colour);
             drawRuns(wp, line, -box.topLeft());
         }
         Stamp made;
