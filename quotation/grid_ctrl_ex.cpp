@@ -55,11 +55,43 @@ CGridCellEx& sharedCell() {
 
 CGridCellEx::CGridCellEx() { (void)selectedColor(); }
 
+plat::Rect CGridCellEx::textPlace(const plat::Rect& rect) {
+    const int margin = static_cast<int>(GetMargin());
+    plat::Rect textRect{rect.left + margin, rect.top + margin / 2, rect.right - margin + 1, rect.bottom - margin / 2 + 1};
+    GetTextRect(textRect);
+    textRect.right += 1;
+    textRect.bottom += 1;
+    return textRect;
+}
+
+bool CGridCellEx::endsInSortArrow() const {
+    const std::wstring& value = GetText();
+    return IsFixedRow() && !value.empty() && (value.back() == L'\u2191' || value.back() == L'\u2193');
+}
+
+bool CGridCellEx::DrawsInsidePlace(const plat::Rect& rect) {
+    // The text's rectangle is its clip as well: inside the place, nothing
+    // the cell draws leaves it (its fill and frame are the place's). The
+    // sort arrow's layers reach past the text's margin.
+    if (endsInSortArrow() || (GetFormat() & plat::DT_NOCLIP)) return false;
+    const plat::Rect text = textPlace(rect);
+    return text.left >= rect.left && text.top >= rect.top && text.right <= rect.right + 1 && text.bottom <= rect.bottom + 1;
+}
+
+bool CGridCellEx::CoversPlace(const plat::Rect& rect) const {
+    const CGridCtrl* grid = GetGrid();
+    if (!grid || rect.isEmpty()) return false;
+    const plat::Rect client = grid->GetGridClientRect();
+    if (rect.bottom >= client.bottom || rect.right >= client.right) return false;
+    return IsSelected() || GetBackClr() != CLR_DEFAULT;
+}
+
 bool CGridCellEx::Draw(plat::Canvas& c, int, int, plat::Rect rect, bool) {
     CGridCtrl* grid = GetGrid();
     if (!grid || !c.isValid() || rect.isEmpty()) return false;
     const plat::Rect client = grid->GetGridClientRect();
-    // A cut-off row or column stays blank over the background.
+    // A cut-off row or column stays blank over the background (CoversPlace
+    // tells the same).
     if (rect.bottom >= client.bottom || rect.right >= client.right) return false;
     c.setBkMode(plat::BkMode::Transparent);
     const CGridCellBase* def = GetDefaultCell();
@@ -83,14 +115,10 @@ bool CGridCellEx::Draw(plat::Canvas& c, int, int, plat::Rect rect, bool) {
     const plat::Font& font = record ? fontOf(*record) : c.font();
     if (!(c.font() == font)) c.setFont(font);
     const int margin = static_cast<int>(GetMargin());
-    plat::Rect textRect{rect.left + margin, rect.top + margin / 2, rect.right - margin + 1, rect.bottom - margin / 2 + 1};
-    GetTextRect(textRect);
-    textRect.right += 1;
-    textRect.bottom += 1;
+    const plat::Rect textRect = textPlace(rect);
     const std::wstring& value = GetText();
     const std::uint32_t format = GetFormat() | plat::DT_NOPREFIX;
-    const bool arrow = IsFixedRow() && !value.empty() && (value.back() == L'\u2191' || value.back() == L'\u2193');
-    if (arrow) {
+    if (endsInSortArrow()) {
         // The title in the text colour, the sort arrow in red after it: each
         // layer padded with spaces to the whole text's width, so one
         // alignment places both.
@@ -393,8 +421,12 @@ void CGridCtrlEx::OnDraw(plat::Canvas& c) {
                                      const plat::Rect& cellRect) { cell.Draw(c, row, col, cellRect, false); });
         paintGridLines(c, slots.layout);
     } else if (!area.isEmpty()) {
-        // Only the cells that differ from the picture are drawn, each inside
-        // its own place, over the background of that place.
+        // A cell that changed since it was shown is drawn straight onto the
+        // target, over the background of its place: drawn into the picture,
+        // its pixels would be written twice, there and again by the copy.
+        // The rest of the area is copied from the picture, after the cells
+        // it does not hold as shown are drawn into it. A fresh picture is
+        // drawn whole first.
         const bool fresh = m_paintCache.prepare(slots.layout);
         std::optional<plat::Canvas> picture;
         auto canvas = [&]() -> plat::Canvas& {
@@ -402,26 +434,57 @@ void CGridCtrlEx::OnDraw(plat::Canvas& c) {
             return *picture;
         };
         if (fresh) paintBackground(canvas(), client, client);
-        bool drew = fresh;
+        bool drewInPicture = fresh, clippedPicture = false, drewOnTarget = false;
+        const std::size_t slotCols = slots.colIndex.size();
+        std::vector<bool> onTarget(slots.rowIndex.size() * slotCols, false);
         forEachSlot(slots, area, [&](std::size_t ri, std::size_t ci, int row, int col, CGridCellBase& cell,
                                      const plat::Rect& cellRect) {
-            if (m_paintCache.holds(ri, ci, cell)) return;
-            plat::Canvas& p = canvas();
+            const bool shown = m_paintCache.holds(ri, ci, cell);
+            if (shown && m_paintCache.inPicture(ri, ci)) return;
             const plat::Rect place{cellRect.left, cellRect.top, cellRect.right + 1, cellRect.bottom + 1};
-            // The background of the place lies inside it: one clip serves
-            // both.
-            p.setClipRect(place);
-            if (!fresh) paintBackground(p, client, place);
+            // The quote cell draws only inside its place (no clip needed)
+            // and may cover it with its own colour (no background needed).
+            auto* quoteCell = dynamic_cast<CGridCellEx*>(&cell);
+            const bool inside = quoteCell && quoteCell->DrawsInsidePlace(cellRect);
+            const bool covered = quoteCell && quoteCell->CoversPlace(cellRect);
+            if (!shown && !fresh && inside && place.left >= area.left && place.top >= area.top &&
+                place.right <= area.right && place.bottom <= area.bottom) {
+                if (!covered) paintBackground(c, client, place);
+                cell.Draw(c, row, col, cellRect, false);
+                m_paintCache.storeOnTarget(ri, ci, cell);
+                onTarget[ri * slotCols + ci] = true;
+                drewOnTarget = true;
+                return;
+            }
+            plat::Canvas& p = canvas();
+            if (!inside) {
+                // The background of the place lies inside it: one clip
+                // serves both.
+                p.setClipRect(place);
+                clippedPicture = true;
+            } else if (clippedPicture) {
+                p.clearClip();
+                clippedPicture = false;
+            }
+            if (!fresh && !covered) paintBackground(p, client, place);
             cell.Draw(p, row, col, cellRect, false);
             m_paintCache.store(ri, ci, cell);
-            drew = true;
+            drewInPicture = true;
         });
-        if (drew) {
-            canvas().clearClip();
+        if (drewInPicture) {
+            if (clippedPicture) canvas().clearClip();
             paintGridLines(canvas(), slots.layout);
         }
         picture.reset();
-        c.drawImage(m_paintCache.picture(), area, area);
+        if (!drewOnTarget) {
+            c.drawImage(m_paintCache.picture(), area, area);
+        } else {
+            for (const plat::Rect& r : qvquote::outsideSlots(slots.layout, area, onTarget))
+                c.drawImage(m_paintCache.picture(), r, r);
+            // Over the cells drawn onto the target; where the picture was
+            // copied they give its pixels again.
+            paintGridLines(c, slots.layout);
+        }
     }
     if (GetVirtualMode()) SendCacheHintToParent(CCellRange(-1, -1, -1, -1));
 }

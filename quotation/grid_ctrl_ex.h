@@ -28,6 +28,17 @@ class CGridCellEx : public CGridCell {
 public:
     CGridCellEx();
     bool Draw(plat::Canvas& canvas, int row, int col, plat::Rect rect, bool eraseBkgnd = true) override;
+    // Whether Draw into `rect` writes only inside the cell's place (`rect`
+    // grown by the grid line's pixel), so that it needs no clip there.
+    bool DrawsInsidePlace(const plat::Rect& rect);
+    // Whether Draw into `rect` covers the whole place with the cell's own
+    // colour, so that nothing under it shows.
+    bool CoversPlace(const plat::Rect& rect) const;
+
+private:
+    // The rectangle the text is aligned and cut in.
+    plat::Rect textPlace(const plat::Rect& rect);
+    bool endsInSortArrow() const;
 };
 
 class CGridCtrlEx : public CGridCtrl {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace qvquote {
 
@@ -49,6 +50,50 @@ bool GridPaintLayout::operator==(const GridPaintLayout& o) const {
     return true;
 }
 
+std::vector<plat::Rect> outsideSlots(const GridPaintLayout& layout, const plat::Rect& area,
+                                     const std::vector<bool>& marked) {
+    std::vector<plat::Rect> out;
+    const std::vector<int>& colLeft = layout.colLeft;
+    const std::vector<int>& rowTop = layout.rowTop;
+    const std::size_t cols = colLeft.empty() ? 0 : colLeft.size() - 1;
+    constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
+    std::vector<std::pair<int, int>> spans, previous;
+    std::size_t open = 0;  // the first rectangle of the band above, in `out`
+    int lastBottom = area.top;
+    auto band = [&](int top, int bottom, std::size_t row) {
+        top = std::max(top, area.top);
+        bottom = std::min(bottom, area.bottom);
+        if (top >= bottom) return;
+        spans.clear();
+        int x = area.left;
+        for (std::size_t c = 0; row != kNoRow && c < cols; ++c) {
+            if (!marked[row * cols + c]) continue;
+            const int left = std::max(colLeft[c], area.left), right = std::min(colLeft[c + 1], area.right);
+            if (left >= right) continue;
+            if (left > x) spans.emplace_back(x, left);
+            x = std::max(x, right);
+        }
+        if (x < area.right) spans.emplace_back(x, area.right);
+        if (top == lastBottom && spans == previous) {
+            for (std::size_t i = open; i < out.size(); ++i) out[i].bottom = bottom;
+        } else {
+            open = out.size();
+            for (const auto& [left, right] : spans) out.push_back(plat::Rect{left, top, right, bottom});
+            previous = spans;
+        }
+        lastBottom = bottom;
+    };
+    const std::size_t rows = rowTop.empty() ? 0 : rowTop.size() - 1;
+    if (rows == 0) {
+        band(area.top, area.bottom, kNoRow);
+        return out;
+    }
+    band(area.top, rowTop.front(), kNoRow);
+    for (std::size_t r = 0; r < rows; ++r) band(rowTop[r], rowTop[r + 1], r);
+    band(rowTop.back(), area.bottom, kNoRow);
+    return out;
+}
+
 bool GridPaintCache::prepare(const GridPaintLayout& layout) {
     const int width = std::max(1, layout.client.right), height = std::max(1, layout.client.bottom);
     if (valid_ && layout_ == layout && picture_.width() == width && picture_.height() == height) return false;
@@ -58,7 +103,7 @@ bool GridPaintCache::prepare(const GridPaintLayout& layout) {
     const std::size_t rows = layout.rowTop.empty() ? 0 : layout.rowTop.size() - 1;
     const std::size_t cols = layout.colLeft.empty() ? 0 : layout.colLeft.size() - 1;
     slots_.resize(rows * cols);
-    drawn_.assign(rows * cols, false);
+    drawn_.assign(rows * cols, Drawn::Not);
     valid_ = true;
     return true;
 }
@@ -70,14 +115,26 @@ std::size_t GridPaintCache::index(std::size_t slotRow, std::size_t slotCol) cons
 
 bool GridPaintCache::holds(std::size_t slotRow, std::size_t slotCol, const CGridCellBase& cell) const {
     const std::size_t i = index(slotRow, slotCol);
-    return valid_ && i < slots_.size() && drawn_[i] && slots_[i].matches(cell);
+    return valid_ && i < slots_.size() && drawn_[i] != Drawn::Not && slots_[i].matches(cell);
+}
+
+bool GridPaintCache::inPicture(std::size_t slotRow, std::size_t slotCol) const {
+    const std::size_t i = index(slotRow, slotCol);
+    return valid_ && i < slots_.size() && drawn_[i] == Drawn::IntoPicture;
 }
 
 void GridPaintCache::store(std::size_t slotRow, std::size_t slotCol, const CGridCellBase& cell) {
     const std::size_t i = index(slotRow, slotCol);
     if (i >= slots_.size()) return;
     slots_[i].assign(cell);
-    drawn_[i] = true;
+    drawn_[i] = Drawn::IntoPicture;
+}
+
+void GridPaintCache::storeOnTarget(std::size_t slotRow, std::size_t slotCol, const CGridCellBase& cell) {
+    const std::size_t i = index(slotRow, slotCol);
+    if (i >= slots_.size()) return;
+    slots_[i].assign(cell);
+    drawn_[i] = Drawn::OntoTarget;
 }
 
 void GridPaintCache::reset() { valid_ = false; }

@@ -8,10 +8,14 @@
 namespace qvquote {
 
 inline bool IsZeroNumberText(const std::wstring& text) {
-    if (text.empty() || text.find(L'0') == std::wstring::npos) return false;
-    for (wchar_t c : text)
-        if (c != L'0' && c != L'.') return false;
-    return true;
+    // One pass that stops at the first other character: every cell of a
+    // board is asked for on each push.
+    bool zero = false;
+    for (wchar_t c : text) {
+        if (c == L'0') zero = true;
+        else if (c != L'.') return false;
+    }
+    return zero;
 }
 
 inline bool ShowsNoValue(int title, const std::wstring& text) { return title != 90 && IsZeroNumberText(text); }

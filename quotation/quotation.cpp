@@ -292,7 +292,9 @@ void CQuotation::GetDisplayInfo(CGridCtrlEx* grid, GV_ITEM& item) {
     if (title == kTitleName) shown.append(pad, L' ');
     item.nFormat = align | plat::DT_VCENTER | plat::DT_SINGLELINE;
     item.crFgClr = TableColor(none ? 3 : value->colour);
-    if (title == kTitleLast || title == kTitleChange || title == kTitleChangeRate)
+    // A pushed page's flashing values were all compared as it came in.
+    if ((title == kTitleLast || title == kTitleChange || title == kTitleChangeRate) &&
+        m_pData->GetPagesTaken() != m_nFlashComparedPage)
         flashIfChanged(grid, item.row, item.col, title, *value);
 }
 
@@ -352,6 +354,7 @@ void CQuotation::OnPushData() {
                     flashIfChanged(grid, row, column, title, *value);
             }
         }
+        m_nFlashComparedPage = m_pData->GetPagesTaken();
     }
     m_bBusy = false;
 }

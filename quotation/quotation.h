@@ -129,4 +129,7 @@ private:
     // would flash a cell again on every fetch, so a flash starts only where
     // the text moved. Keyed by commodity << 32 | title.
     std::unordered_map<std::uint64_t, std::wstring> m_shownTexts;
+    // The page (GetPagesTaken) whose flashing values were all compared
+    // with m_shownTexts when it came in; none yet at first.
+    std::uint64_t m_nFlashComparedPage = static_cast<std::uint64_t>(-1);
 };

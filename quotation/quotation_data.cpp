@@ -64,7 +64,8 @@ CQuotationDataBase<T>::CQuotationDataBase(const CQuotationDataBase& other)
       m_eType(other.m_eType),
       m_hFallbackHost(other.m_hFallbackHost),
       m_posted(other.m_posted),
-      m_newDay(other.m_newDay) {}
+      m_newDay(other.m_newDay),
+      m_nPagesTaken(other.m_nPagesTaken) {}
 
 template <class T>
 CQuotationDataBase<T>& CQuotationDataBase<T>::operator=(const CQuotationDataBase& other) {
@@ -82,6 +83,7 @@ CQuotationDataBase<T>& CQuotationDataBase<T>::operator=(const CQuotationDataBase
     m_hFallbackHost = other.m_hFallbackHost;
     m_posted = other.m_posted;
     m_newDay = other.m_newDay;
+    m_nPagesTaken = other.m_nPagesTaken;
     return *this;
 }
 
@@ -196,6 +198,7 @@ void CQuotationDataBase<T>::ProcData(bool push, unsigned gridCount, unsigned row
     if (!complete(result)) return;
     {
         std::lock_guard lock(m_lock);
+        ++m_nPagesTaken;
         m_mapCache.clear();
         m_mapBlocks.clear();
         const std::size_t titleCount = m_condition.m_vecTitles.size();

@@ -69,6 +69,9 @@ public:
     std::shared_ptr<stTitleFetchData> GetDataByID(const CGridCtrlEx* grid, std::uint32_t id, int title) const;
     CRange GetRange(const CGridCtrlEx* grid) const;
     std::uint32_t GetBlock(const CGridCtrlEx* grid) const;
+    // How many fetched pages were taken into the cache: another number
+    // means other values (moved rows keep theirs). UI thread.
+    std::uint64_t GetPagesTaken() const { return m_nPagesTaken; }
 
     const T& GetCondition() const { return m_condition; }
     IDataCallback* GetCallback() const { return m_pCallback; }
@@ -115,6 +118,7 @@ protected:
     std::shared_ptr<std::array<std::atomic<bool>, 2>> m_posted =
         std::make_shared<std::array<std::atomic<bool>, 2>>();
     std::shared_ptr<std::atomic<bool>> m_newDay = std::make_shared<std::atomic<bool>>(false);
+    std::uint64_t m_nPagesTaken = 0;
 
 private:
     void subscribe();

@@ -103,10 +103,12 @@ void Canvas::textOut(int x, int y, const std::wstring& text) {
         const auto& face = impl_->textFace();
         const detail::ShapedLine& line = detail::shapedLine(impl_->qfont, face.fontId, s);
         if (impl_->s.bkMode == BkMode::Opaque) p->fillRect(QRect(x, y, line.width, face.height), qt::color(impl_->s.bkColor));
-        useTextPen(*p, qt::color(impl_->s.textColor));
-        if (!detail::writeStamped(*p, *impl_->target, impl_->s.clip, impl_->baseClip, nullptr, face.fontId, s, line,
-                                  QPoint(x, y)))
-            drawShaped(*p, line, QPointF(x, y));
+        const QColor colour = qt::color(impl_->s.textColor);
+        if (detail::writeStamped(*p, *impl_->target, impl_->s.clip, impl_->baseClip, nullptr, face.fontId, s, line,
+                                 QPoint(x, y), colour))
+            return;
+        useTextPen(*p, colour);
+        drawShaped(*p, line, QPointF(x, y));
         return;
     }
     QFontMetrics fm(impl_->qfont);
@@ -155,11 +157,12 @@ bool drawKeptLine(Canvas::Impl& impl, const QString& s, Rect& r, unsigned flags,
         if (clip) back &= qt::rect(box);
         if (!back.isEmpty()) p->fillRect(back, qt::color(impl.s.bkColor));
     }
-    useTextPen(*p, qt::color(impl.s.textColor));
+    const QColor colour = qt::color(impl.s.textColor);
     const QRect cut = qt::rect(box);
     if (detail::writeStamped(*p, *impl.target, impl.s.clip, impl.baseClip, clip ? &cut : nullptr, face.fontId, s, line,
-                             QPoint(x, y)))
+                             QPoint(x, y), colour))
         return true;
+    useTextPen(*p, colour);
     if (!clip || inkInside(line, QPoint(x, y), box)) {
         drawShaped(*p, line, QPointF(x, y));
         return true;

@@ -205,7 +205,10 @@ const QList<QGlyphRun>& ShapedLine::glyphRuns() const {
     return runs;
 }
 
-int shapedFontId(const QFont& font) {
+namespace {
+
+// The number of the font's identity, found by its key.
+int shapedFontIdOf(const QFont& font) {
     static QMutex lock;
     static auto* ids = new QHash<QString, int>;  // lives as long as the process: ids stay unique
     static int next = 0;
@@ -220,6 +223,30 @@ int shapedFontId(const QFont& font) {
     auto it = ids->find(key);
     if (it != ids->end()) return *it;
     return *ids->insert(key, next++);
+}
+
+// The font asked for last on this thread, left to the system once the
+// application is gone (a font holds its engines, as the kept lines do).
+struct LastFont {
+    QFont* font = new QFont;
+    int id = -1;
+    ~LastFont() {
+        if (QCoreApplication::instance()) delete font;
+    }
+};
+
+}  // namespace
+
+int shapedFontId(const QFont& font) {
+    // A canvas asks once per paint for the font it writes with, mostly the
+    // same one: building the key costs more than comparing fonts.
+    thread_local LastFont last;
+    if (last.id >= 0 && *last.font == font && last.font->hintingPreference() == font.hintingPreference() &&
+        last.font->families() == font.families())
+        return last.id;
+    last.id = shapedFontIdOf(font);
+    *last.font = font;
+    return last.id;
 }
 
 bool servesAsShapedLine(const QFont& font, const QString& text) {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <limits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -52,6 +52,14 @@ struct KeptStamps {
     }
 };
 
+// Sets the painter's pen to the text colour unless it is that already:
+// setting one builds and compares a whole pen.
+void usePen(QPainter& p, const QColor& colour) {
+    const QPen& pen = p.pen();
+    if (pen.style() != Qt::SolidLine || pen.brush().style() != Qt::SolidPattern || pen.color() != colour)
+        p.setPen(colour);
+}
+
 void drawRuns(QPainter& p, const ShapedLine& line, QPoint at) {
     for (const QGlyphRun& run : line.glyphRuns()) p.drawGlyphRun(QPointF(at), run);
 }
@@ -75,6 +83,7 @@ inline void copyPixels(quint32* to, const quint32* from, int n) {
 // where the glyphs' pixels do not meet.
 struct GlyphKey {
     int font;
+    int face;  // 0: the font's plain-glyph table; else the shaped run's font (faceOf)
     quint32 glyph;
     int x64;
     int y64;
@@ -83,22 +92,21 @@ struct GlyphKey {
     int kind;
     bool operator==(const GlyphKey& o) const {
         return glyph == o.glyph && x64 == o.x64 && colour == o.colour && ground == o.ground && font == o.font &&
-               y64 == o.y64 && kind == o.kind;
+               face == o.face && y64 == o.y64 && kind == o.kind;
     }
 };
 
 // A few multiplications: every glyph of every figure on a board is looked
 // up, and a general hash of seven fields costs more than copying the glyph.
-struct GlyphKeyHash {
-    size_t operator()(const GlyphKey& k) const {
-        const auto place = static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.x64 | k.y64 << 6));
-        const auto face = static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.font << 8 | k.kind));
-        std::uint64_t h = (static_cast<std::uint64_t>(k.glyph) << 32 | place) * 0x9E3779B97F4A7C15ULL;
-        h ^= (static_cast<std::uint64_t>(k.colour) << 32 | k.ground) * 0xC2B2AE3D27D4EB4FULL;
-        h ^= face * 0x165667B19E3779F9ULL;
-        return static_cast<size_t>(h ^ h >> 29);
-    }
-};
+inline std::uint64_t glyphHash(const GlyphKey& k) {
+    const auto place = static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.x64 | k.y64 << 6));
+    const auto face =
+        static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.font << 8 | k.kind)) | static_cast<std::uint64_t>(k.face) << 32;
+    std::uint64_t h = (static_cast<std::uint64_t>(k.glyph) << 32 | place) * 0x9E3779B97F4A7C15ULL;
+    h ^= (static_cast<std::uint64_t>(k.colour) << 32 | k.ground) * 0xC2B2AE3D27D4EB4FULL;
+    h ^= face * 0x165667B19E3779F9ULL;
+    return h ^ h >> 29;
+}
 
 struct GlyphStamp {
     QRect box;  // the pixels the glyph changes, from its pixel column and the line's top; empty for none
@@ -106,12 +114,84 @@ struct GlyphStamp {
     bool usable = true;  // false: the glyph reaches past the margin it was written in
 };
 
-// A few hundred pictures serve a board (figures x places in a pixel x
-// colours); the bound only stops a stream of grounds from growing it. A
-// map whose entries stay where they are while others are added: a line
-// holds on to its glyphs' pictures while it finds the rest.
+// A few thousand pictures serve a board (figures x places in a pixel x
+// colours, and the characters of its names); the bound only stops a stream
+// of grounds from growing it.
 constexpr std::size_t kMaxGlyphStamps = 16384;
-using GlyphStamps = std::unordered_map<GlyphKey, GlyphStamp, GlyphKeyHash>;
+
+// The kept glyph pictures: an open table of a power of two entries, at most
+// half full, found by the key's hash cut to the table's size (a division
+// by a prime bucket count cost more than the rest of the look-up). The
+// pictures stay where they are while others are added: a line holds on to
+// its glyphs' pictures while it finds the rest.
+class GlyphStamps {
+public:
+    template <class Make>
+    const GlyphStamp& get(const GlyphKey& key, Make&& make) {
+        if (entries_.empty()) entries_.resize(1024);
+        std::size_t i = slot(key);
+        if (entries_[i].stamp != 0) return stamps_[entries_[i].stamp - 1];
+        if ((stamps_.size() + 1) * 2 > entries_.size()) {
+            grow();
+            i = slot(key);
+        }
+        stamps_.push_back(make());
+        entries_[i] = Entry{key, static_cast<std::uint32_t>(stamps_.size())};
+        return stamps_.back();
+    }
+    std::size_t size() const { return stamps_.size(); }
+    void clear() {
+        entries_.assign(entries_.size(), Entry{});
+        stamps_.clear();
+    }
+
+private:
+    struct Entry {
+        GlyphKey key{};
+        std::uint32_t stamp = 0;  // its index in stamps_ plus one; 0: empty
+    };
+    // The key's entry, or the empty one where it would go.
+    std::size_t slot(const GlyphKey& key) const {
+        const std::size_t mask = entries_.size() - 1;
+        std::size_t i = static_cast<std::size_t>(glyphHash(key)) & mask;
+        while (entries_[i].stamp != 0 && !(entries_[i].key == key)) i = (i + 1) & mask;
+        return i;
+    }
+    void grow() {
+        std::vector<Entry> old(entries_.size() * 2);
+        old.swap(entries_);
+        for (const Entry& e : old)
+            if (e.stamp != 0) entries_[slot(e.key)] = e;
+    }
+    std::vector<Entry> entries_;
+    std::deque<GlyphStamp> stamps_;
+};
+
+// The fonts of shaped runs, numbered for the glyph keys in the order they
+// were first met (from 1). Kept alive by the list, so that a number never
+// stands for two fonts; the fonts hold font engines, which are left to the
+// system once the application is gone, as the kept lines are.
+class RunFaces {
+public:
+    RunFaces() = default;
+    RunFaces(const RunFaces&) = delete;
+    RunFaces& operator=(const RunFaces&) = delete;
+    ~RunFaces() {
+        if (QCoreApplication::instance()) delete fonts_;
+    }
+    int faceOf(const QRawFont& font) {
+        for (std::size_t i = 0; i < fonts_->size(); ++i)
+            if ((*fonts_)[i] == font) return static_cast<int>(i) + 1;
+        fonts_->push_back(font);
+        return static_cast<int>(fonts_->size());
+    }
+    std::size_t size() const { return fonts_->size(); }
+    void clear() { fonts_->clear(); }
+
+private:
+    std::vector<QRawFont>* fonts_ = new std::vector<QRawFont>;
+};
+constexpr std::size_t kMaxRunFaces = 64;
 
 GlyphStamp makeGlyphStamp(const QRawFont& font, QGlyphRun::GlyphRunFlags flags, const GlyphKey& key,
                           QImage::Format format, bool antialiased) {
@@ -168,18 +248,16 @@ inline bool holds(const QRect& outer, const QRect& inner) {
            inner.bottom() <= outer.bottom();
 }
 
-// Writes a plain line at `origin` (device pixels) from its glyphs'
-// pictures, cut to `part`. The caller found every pixel of `place` (the
-// line's box) inside `part` to be `ground`. False, with nothing written:
-// a glyph's pixels would meet another's or leave `place`.
+// Writes a line at `origin` (device pixels) from its glyphs' pictures, cut
+// to `part`: a plain line's glyphs from its font's table, any other line's
+// from its shaped runs. The caller found every pixel of `place` (the line's
+// box) inside `part` to be `ground`. False, with nothing written: a glyph's
+// pixels would meet another's or leave `place`, or the line has more
+// glyphs than a line on a board.
 bool writeGlyphs(const ShapedLine& line, QPoint origin, const QRect& place, const QRect& part, quint32* pixels,
                  qsizetype stride, const GlyphKey& common, QImage::Format format, bool antialiased) {
-    if (!line.font) return false;
-    const std::vector<quint32>& glyphs = line.glyphs;
-    const std::vector<qreal>& places = line.places;
-    const int y64 = qRound(line.baseline * 64);
     thread_local GlyphStamps kept;
-    if (kept.size() + glyphs.size() > kMaxGlyphStamps) kept.clear();
+    thread_local RunFaces faces;
     // Plain data, left unset until filled: a line is a few glyphs, and
     // setting up every place of the array costs more than copying them.
     struct Put {
@@ -187,28 +265,52 @@ bool writeGlyphs(const ShapedLine& line, QPoint origin, const QRect& place, cons
         int left, top, right, bottom;  // where the picture goes, device pixels
     };
     constexpr std::size_t kMaxGlyphs = 64;
-    if (glyphs.size() > kMaxGlyphs) return false;
+    if (kept.size() + kMaxGlyphs > kMaxGlyphStamps) kept.clear();
     Put puts[kMaxGlyphs];
-    int count = 0;
+    std::size_t count = 0, glyphCount = 0;
     int lastRight = std::numeric_limits<int>::min();
-    for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        const int x64 = qRound(places[i] * 64);
+    // Finds (or makes) one glyph's picture and where it goes; false: the
+    // line cannot be put together from pictures.
+    const auto add = [&](const QRawFont& font, QGlyphRun::GlyphRunFlags flags, int face, quint32 glyph, int x64,
+                         int y64) {
+        if (++glyphCount > kMaxGlyphs) return false;
         GlyphKey key = common;
-        key.glyph = glyphs[i];
+        key.face = face;
+        key.glyph = glyph;
         key.x64 = x64 & 63;
         key.y64 = y64;
-        auto it = kept.find(key);
-        if (it == kept.end())
-            it = kept.emplace(key, makeGlyphStamp(*line.font, line.flags, key, format, antialiased)).first;
-        const GlyphStamp& stamp = it->second;
+        const GlyphStamp& stamp =
+            kept.get(key, [&] { return makeGlyphStamp(font, flags, key, format, antialiased); });
         if (!stamp.usable) return false;
-        if (stamp.box.isEmpty()) continue;
+        if (stamp.box.isEmpty()) return true;
         const QRect to = stamp.box.translated(origin.x() + (x64 >> 6), origin.y());
         if (to.left() <= lastRight || !holds(place, to)) return false;
         lastRight = to.right();
         puts[count++] = {&stamp, to.left(), to.top(), to.right(), to.bottom()};
+        return true;
+    };
+    if (line.plain) {
+        if (!line.font) return false;
+        const int y64 = qRound(line.baseline * 64);
+        for (std::size_t i = 0; i < line.glyphs.size(); ++i)
+            if (!add(*line.font, line.flags, 0, line.glyphs[i], qRound(line.places[i] * 64), y64)) return false;
+    } else {
+        if (faces.size() >= kMaxRunFaces) {
+            kept.clear();
+            faces.clear();
+        }
+        for (const QGlyphRun& run : line.glyphRuns()) {
+            const QRawFont font = run.rawFont();
+            const int face = faces.faceOf(font);
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            if (glyphs.size() != positions.size()) return false;
+            for (qsizetype i = 0; i < glyphs.size(); ++i)
+                if (!add(font, run.flags(), face, glyphs[i], qRound(positions[i].x() * 64), qRound(positions[i].y() * 64)))
+                    return false;
+        }
     }
-    for (int i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         const Put& put = puts[i];
         const int left = std::max(put.left, part.left()), right = std::min(put.right, part.right());
         const int top = std::max(put.top, part.top()), bottom = std::min(put.bottom, part.bottom());
@@ -226,10 +328,18 @@ bool writeGlyphs(const ShapedLine& line, QPoint origin, const QRect& place, cons
 // row of the ground colour by memcmp, which compares dozens of pixels per
 // instruction: a board checks the ground under every cell it writes.
 bool oneColour(const quint32* pixels, qsizetype stride, const QRect& part, quint32 ground) {
+    // The row is filled only as far as a part needs: a board's cells change
+    // ground from one to the next (a flashing cell's colour, the grid's).
     thread_local std::vector<quint32> groundRow;
+    thread_local std::size_t filled = 0;
     const auto width = static_cast<std::size_t>(part.width());
-    if (groundRow.size() < width || groundRow.front() != ground)
-        groundRow.assign(std::max(width, groundRow.size()), ground);
+    if (filled > 0 && groundRow.front() != ground) filled = 0;
+    if (filled < width) {
+        if (groundRow.size() < width) groundRow.resize(width);
+        std::fill(groundRow.begin() + static_cast<std::ptrdiff_t>(filled), groundRow.begin() + static_cast<std::ptrdiff_t>(width),
+                  ground);
+        filled = width;
+    }
     const std::size_t bytes = width * sizeof(quint32);
     for (int y = part.top(); y <= part.bottom(); ++y)
         if (std::memcmp(pixels + static_cast<qsizetype>(y) * stride + part.left(), groundRow.data(), bytes) != 0)
@@ -240,15 +350,18 @@ bool oneColour(const quint32* pixels, qsizetype stride, const QRect& part, quint
 }  // namespace
 
 bool writeStamped(QPainter& p, QImage& image, const std::optional<QRegion>& clip, const std::optional<QRegion>& limit,
-                  const QRect* cut, int fontId, const QString& text, const ShapedLine& line, QPoint at) {
+                  const QRect* cut, int fontId, const QString& text, const ShapedLine& line, QPoint at,
+                  const QColor& colour) {
     const QTransform mapping = p.combinedTransform();
     const bool plain = (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied) &&
                        image.devicePixelRatio() == 1.0 && p.opacity() == 1.0 &&
                        p.compositionMode() == QPainter::CompositionMode_SourceOver &&
                        mapping.type() <= QTransform::TxTranslate && mapping.dx() == std::trunc(mapping.dx()) &&
-                       mapping.dy() == std::trunc(mapping.dy()) && p.pen().color().alpha() == 255 && !line.ink.isEmpty();
-    // A line written once costs no picture of its own (only lines that
-    // recur are kept), but a plain line is put together from its glyphs'.
+                       mapping.dy() == std::trunc(mapping.dy()) && colour.alpha() == 255 && !line.ink.isEmpty();
+    // A line written once costs no pictures (its glyphs' may be found only
+    // once too); figures, which change on every push, and lines that recur
+    // are put together from their glyphs' pictures, and a recurring line
+    // whose glyphs' pixels meet is kept whole.
     if (!plain || (!line.again && !line.plain)) return false;
     // The glyphs' pixels with a margin, from the line's top-left.
     constexpr int kMargin = 2;
@@ -261,12 +374,28 @@ bool writeStamped(QPainter& p, QImage& image, const std::optional<QRegion>& clip
     // What the painter may write: the image within the canvas's clip and
     // the text's own rectangle.
     QRect inside = image.rect();
-    if (clip || limit) {
-        const QRegion r = clip && limit ? clip->intersected(*limit) : clip ? *clip : *limit;
-        if (r.rectCount() != 1) return false;
-        inside &= r.boundingRect();
-    }
     if (cut) inside &= cut->translated(shift);
+    // A clip of one rectangle cuts the line to it; one of several leaves
+    // the line whole when one of its rectangles holds all of the line that
+    // may show (as a cell inside a window's region to paint).
+    const auto within = [](const QRegion& r, const QRect& part) {
+        return std::any_of(r.begin(), r.end(), [&](const QRect& one) { return one.contains(part); });
+    };
+    if (clip && clip->rectCount() <= 1 && limit && limit->rectCount() <= 1) {
+        inside &= clip->boundingRect() & limit->boundingRect();
+    } else if (clip || limit) {
+        const QRect part = place & inside;
+        if (clip && clip->rectCount() == 1) inside &= clip->boundingRect();
+        if (limit && limit->rectCount() == 1) inside &= limit->boundingRect();
+        const bool held = (!clip || clip->rectCount() == 1 || within(*clip, part)) &&
+                          (!limit || limit->rectCount() == 1 || within(*limit, part));
+        if (!held) {
+            const QRegion r = clip && limit ? clip->intersected(*limit) : clip ? *clip : *limit;
+            if (r.rectCount() != 1) return false;
+            inside = image.rect() & r.boundingRect();
+            if (cut) inside &= cut->translated(shift);
+        }
+    }
     const QRect part = place & inside;
     if (part.isEmpty()) return true;  // nothing of it shows
     // The same memory the painter writes to: no copy is made while painting.
@@ -277,13 +406,12 @@ bool writeStamped(QPainter& p, QImage& image, const std::optional<QRegion>& clip
     if (!oneColour(pixels, stride, part, ground)) return false;
     const bool antialiased = p.testRenderHint(QPainter::TextAntialiasing);
     const int kind = static_cast<int>(image.format()) * 2 + (antialiased ? 1 : 0);
-    if (line.plain && writeGlyphs(line, at + shift, place, part, pixels, stride,
-                                  GlyphKey{fontId, 0, 0, 0, p.pen().color().rgba(), ground, kind}, image.format(),
-                                  antialiased))
+    if (writeGlyphs(line, at + shift, place, part, pixels, stride,
+                    GlyphKey{fontId, 0, 0, 0, 0, colour.rgba(), ground, kind}, image.format(), antialiased))
         return true;
     if (!line.again) return false;
     thread_local KeptStamps kept;
-    StampKey key{fontId, text, p.pen().color().rgba(), ground, kind};
+    StampKey key{fontId, text, colour.rgba(), ground, kind};
     const Stamp* stamp = nullptr;
     auto keep = [&](Stamp&& s) {
         const std::size_t bytes = s.pixels.size() * sizeof(quint32);
@@ -301,6 +429,7 @@ bool writeStamped(QPainter& p, QImage& image, const std::optional<QRegion>& clip
         stamp = keep(Stamp(*old));
     } else if (part == place) {
         // All of it shows: written by the painter, then kept as written.
+        usePen(p, colour);
         drawRuns(p, line, at);
         Stamp made;
         made.box = box;
@@ -317,7 +446,7 @@ bool writeStamped(QPainter& p, QImage& image, const std::optional<QRegion>& clip
         {
             QPainter wp(&whole);
             wp.setRenderHint(QPainter::TextAntialiasing, p.testRenderHint(QPainter::TextAntialiasing));
-            wp.setPen(p.pen().color());
+            wp.setPen(colour);
             drawRuns(wp, line, -box.topLeft());
         }
         Stamp made;

@@ -40,32 +40,39 @@ struct Owner : IGridCallback {
     void OnSetFocus(CGridCtrlEx*, plat::Window*) override { calls.push_back("focus"); }
 };
 
+// A grid of 12 columns and 50 rows (one fixed of each) asking `owner`,
+// filling `frame`.
+void makeGrid(CGridCtrlEx& grid, plat::Window& frame, IGridCallback& owner) {
+    ASSERT_TRUE(frame.create(nullptr, plat::Rect{0, 0, 500, 300}, plat::ws::Frameless | plat::ws::Visible));
+    grid.SetVirtualMode(true);
+    grid.SetListMode(true);
+    grid.SetColumnCount(12);
+    grid.SetRowCount(50);
+    grid.SetFixedRowCount(1);
+    grid.SetFixedColumnCount(1);
+    for (int c = 0; c < 12; ++c) grid.SetColumnWidth(c, 70);
+    for (int r = 0; r < 50; ++r) grid.SetRowHeight(r, 20);
+    grid.m_pCallback = &owner;
+    ASSERT_TRUE(grid.Create(plat::Rect{0, 0, 500, 300}, &frame, 1));
+}
+
 class QuoteGrid : public ::testing::Test {
 protected:
     void SetUp() override {
         testkit::uiApp();
-        ASSERT_TRUE(frame_.create(nullptr, plat::Rect{0, 0, 500, 300}, plat::ws::Frameless | plat::ws::Visible));
-        grid_.SetVirtualMode(true);
-        grid_.SetListMode(true);
-        grid_.SetColumnCount(12);
-        grid_.SetRowCount(50);
-        grid_.SetFixedRowCount(1);
-        grid_.SetFixedColumnCount(1);
-        for (int c = 0; c < 12; ++c) grid_.SetColumnWidth(c, 70);
-        for (int r = 0; r < 50; ++r) grid_.SetRowHeight(r, 20);
-        grid_.m_pCallback = &owner_;
-        ASSERT_TRUE(grid_.Create(plat::Rect{0, 0, 500, 300}, &frame_, 1));
+        makeGrid(grid_, frame_, owner_);
     }
     void key(int vk) {
         grid_.dispatch(plat::WM_KEYDOWN, static_cast<plat::WParam>(vk), 1);
         grid_.dispatch(plat::WM_KEYUP, static_cast<plat::WParam>(vk), 1);
     }
     // Text that shows on the background without a theme loaded.
-    void lightOnDark() {
-        grid_.SetGridBkColor(plat::rgb(8, 12, 20));
+    static void lightOnDark(CGridCtrlEx& grid) {
+        grid.SetGridBkColor(plat::rgb(8, 12, 20));
         for (bool fixedRow : {false, true})
-            for (bool fixedCol : {false, true}) grid_.GetDefaultCell(fixedRow, fixedCol)->SetTextClr(plat::rgb(220, 220, 220));
+            for (bool fixedCol : {false, true}) grid.GetDefaultCell(fixedRow, fixedCol)->SetTextClr(plat::rgb(220, 220, 220));
     }
+    void lightOnDark() { lightOnDark(grid_); }
     Owner owner_;
     plat::Window frame_;
     CGridCtrlEx grid_;
@@ -211,6 +218,61 @@ TEST_F(QuoteGrid, OnlyChangedCellsAreRepainted) {
     grid_.InvalidateChangedCells();
     shot = grid_.grab();
     EXPECT_FALSE(marked(8, 8));
+}
+
+// Pushes as a board gets them, each painted by the window as it asks (only
+// what was invalidated): the cells that changed are drawn straight onto the
+// window, the rest comes from the kept picture, and cells drawn straight
+// before are taken into the picture when they are painted again unchanged.
+// After every step the window shows what a grid painting every cell shows.
+TEST_F(QuoteGrid, WindowShowsWhatPaintingEveryCellShowsThroughPushes) {
+    plat::Window straightFrame;
+    CGridCtrlEx straight;
+    makeGrid(straight, straightFrame, owner_);
+    straight.SetRetainedPaint(false);
+    for (CGridCtrlEx* g : {&grid_, &straight}) lightOnDark(*g);
+    // The window keeps its own picture from here on, so a grab shows what
+    // the paints that were asked for left on it.
+    (void)grid_.canvas();
+    (void)grid_.grab();
+    auto setRow = [&](int row, const std::wstring& text) {
+        for (int col = 1; col < 12; ++col) owner_.texts[{row, col}] = text + std::to_wstring(col);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"whole rows changed", [&] { setRow(2, L"1.0"), setRow(3, L"2.0"), setRow(4, L"3.0"); }},
+        {"the same rows again", [&] { setRow(2, L"4.5"), setRow(3, L"5.5"), setRow(4, L"6.5"); }},
+        {"a few cells in those rows: the rest are painted unchanged",
+         [&] { owner_.texts[{2, 2}] = L"-0.01", owner_.texts[{2, 9}] = L"7", owner_.texts[{4, 5}] = L"12.3"; }},
+        {"rows apart over different columns: a region of several rectangles",
+         [&] { owner_.texts[{6, 3}] = L"88.8", owner_.texts[{6, 4}] = L"0.5", owner_.texts[{11, 7}] = L"1234"; }},
+        {"a colour and a flash", [&] {
+             owner_.colours[{3, 4}] = plat::rgb(255, 60, 60);
+             for (CGridCtrlEx* g : {&grid_, &straight}) g->StartFlash(3, 5);
+             owner_.texts[{3, 5}] = L"9.99";
+         }},
+        {"the flash ends",
+         [&] {
+             for (CGridCtrlEx* g : {&grid_, &straight})
+                 for (int tick = 0; tick < 5; ++tick) g->dispatch(plat::WM_TIMER, CGridCtrlEx::kFlashTimer);
+         }},
+        {"a row selected", [&] { for (CGridCtrlEx* g : {&grid_, &straight}) g->SelectRowAt(3, 1); }},
+        {"the selected row changes", [&] { setRow(3, L"0.7"); }},
+        {"scrolled down: every row another", [&] { for (CGridCtrlEx* g : {&grid_, &straight}) g->SetScrollPos32(SB_VERT, 4); }},
+        {"a part of the window asked that cuts through cells",
+         [&] { grid_.invalidate(plat::Rect{100, 45, 330, 95}); }},
+        {"cells changed again after the scroll", [&] { setRow(9, L"3.1"), owner_.texts[{12, 6}] = L"45.6"; }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        grid_.InvalidateChangedCells();
+        const plat::Image kept = grid_.grab();
+        straight.invalidate();
+        EXPECT_EQ(firstDifference(kept, straight.grab()), "");
+    }
 }
 
 }  // namespace

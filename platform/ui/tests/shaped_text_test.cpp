@@ -220,6 +220,45 @@ TEST(ShapedTextTest, KeptPicturesOnlyOnTheSameGround) {
     }
 }
 
+// One line in a cell on a plain ground as the painter writes it: aligned
+// as `align` says (DT_LEFT, DT_CENTER or DT_RIGHT), centred in height, cut
+// to the cell.
+QImage painterInCell(const Font& font, Color colour, Color ground, const std::wstring& text, const Rect& cell,
+                     unsigned align) {
+    QImage want(kTextW, kTextH, QImage::Format_RGB32);
+    want.fill(QColor(redOf(ground), greenOf(ground), blueOf(ground)));
+    {
+        QPainter p(&want);
+        const QFont qfont = detail::toQFont(font);
+        const QFontMetrics fm(qfont);
+        const QString s = QString::fromStdWString(text);
+        const int w = fm.horizontalAdvance(s);
+        const int x = align == DT_LEFT     ? cell.left
+                      : align == DT_CENTER ? cell.left + (cell.width() - w) / 2
+                                           : cell.right - w;
+        p.setFont(qfont);
+        p.setClipRect(QRect(cell.left, cell.top, cell.width(), cell.height()));
+        p.setPen(QColor(redOf(colour), greenOf(colour), blueOf(colour)));
+        p.drawText(QPointF(x, cell.top + (cell.height() - fm.height()) / 2 + fm.ascent()), s);
+    }
+    return want;
+}
+
+// The same line written by the canvas.
+Image canvasInCell(const Font& font, Color colour, Color ground, const std::wstring& text, const Rect& cell,
+                   unsigned align) {
+    Image got(kTextW, kTextH, Image::Format::Rgb32);
+    got.fill(ground);
+    {
+        Canvas canvas(got);
+        canvas.setFont(font);
+        canvas.setTextColor(colour);
+        canvas.setBkMode(BkMode::Transparent);
+        canvas.drawText(text, cell, align | DT_VCENTER | DT_SINGLELINE);
+    }
+    return got;
+}
+
 // Figures and amounts never written before are put together from pictures
 // of their glyphs on the ground: at every place within a pixel, in every font, colour
 // and ground, cut by their cell or not, the painter's pixels.
@@ -230,7 +269,6 @@ TEST(ShapedTextTest, NewFiguresWriteThePaintersPixels) {
         Color colour, ground;
         Rect cell;
     };
-    constexpr unsigned kCell = DT_RIGHT | DT_VCENTER | DT_SINGLELINE;
     const std::vector<Case> cases = {
         {Font{L"宋体", 12}, rgb(255, 80, 80), rgb(16, 16, 24), {10, 10, 200, 40}},
         {Font{L"宋体", 14, FW_BOLD}, rgb(0, 230, 0), rgb(0, 0, 0), {10, 10, 200, 40}},
@@ -247,32 +285,42 @@ TEST(ShapedTextTest, NewFiguresWriteThePaintersPixels) {
             text = std::to_wstring(i * 7919 % 100003) + (i % 3 ? L"." : L",") + std::to_wstring(i % 100) + unit +
                    (i % 4 ? L"" : L"%") + (i % 5 ? L"" : L"-1:2/3+ ");
             const Rect cell = Rect::fromSize(c.cell.left + i % 7, c.cell.top, c.cell.width() - i * 3 % 11, c.cell.height());
-            QImage want(kTextW, kTextH, QImage::Format_RGB32);
-            want.fill(QColor(redOf(c.ground), greenOf(c.ground), blueOf(c.ground)));
-            {
-                QPainter p(&want);
-                const QFont qfont = detail::toQFont(c.font);
-                const QFontMetrics fm(qfont);
-                const QString s = QString::fromStdWString(text);
-                p.setFont(qfont);
-                p.setClipRect(QRect(cell.left, cell.top, cell.width(), cell.height()));
-                p.setPen(QColor(redOf(c.colour), greenOf(c.colour), blueOf(c.colour)));
-                p.drawText(QPointF(cell.right - fm.horizontalAdvance(s),
-                                   cell.top + (cell.height() - fm.height()) / 2 + fm.ascent()),
-                           s);
-            }
-            Image got(kTextW, kTextH, Image::Format::Rgb32);
-            got.fill(c.ground);
-            {
-                Canvas canvas(got);
-                canvas.setFont(c.font);
-                canvas.setTextColor(c.colour);
-                canvas.setBkMode(BkMode::Transparent);
-                canvas.drawText(text, cell, kCell);
-            }
+            const QImage want = painterInCell(c.font, c.colour, c.ground, text, cell, DT_RIGHT);
+            const Image got = canvasInCell(c.font, c.colour, c.ground, text, cell, DT_RIGHT);
             EXPECT_TRUE(want == got.impl().image) << "figure " << i << ", cell at " << cell.left << "," << cell.top;
         }
     }
+}
+
+// Names written again (a board's rows change members, and each member
+// comes back) are put together from pictures of their glyphs, which the
+// names share: at any place, in any colour, on any ground, cut by their
+// cell or not, the painter's pixels, and the same after other names and
+// grounds came between.
+TEST(ShapedTextTest, RecurringNamesWriteThePaintersPixels) {
+    test::app();
+    const std::vector<std::wstring> names = {L"浦发银行", L"万科A",    L"*ST海润", L"中国平安", L"贵州茅台",
+                                             L"N华康",    L"XD工商银", L"平安银行 ", L"ST康美",  L"中芯国际-U"};
+    struct Look {
+        Font font;
+        Color colour, ground;
+        unsigned align;
+    };
+    const std::vector<Look> looks = {
+        {Font{L"宋体", 14}, rgb(230, 230, 230), rgb(16, 16, 24), DT_LEFT},
+        {Font{L"宋体", 14}, rgb(255, 215, 0), rgb(60, 40, 0), DT_CENTER},
+        {Font{L"宋体", 12, FW_BOLD}, rgb(255, 80, 80), rgb(0, 0, 0), DT_RIGHT},
+    };
+    for (int round = 0; round < 3; ++round)  // written once, then twice more over other names and grounds
+        for (const Look& look : looks)
+            for (std::size_t n = 0; n < names.size(); ++n) {
+                const std::wstring& text = names[n];
+                // Cells at several places, the last ones narrower than some names.
+                const Rect cell = Rect::fromSize(7 + static_cast<int>(n) % 5, 12, n < 7 ? 150 : 44, 24);
+                const QImage want = painterInCell(look.font, look.colour, look.ground, text, cell, look.align);
+                const Image got = canvasInCell(look.font, look.colour, look.ground, text, cell, look.align);
+                EXPECT_TRUE(want == got.impl().image) << "round " << round << ", name " << n << ", colour " << look.colour;
+            }
 }
 
 // A line cut to its rectangle leaves the canvas's own clip as it was.
