@@ -20,6 +20,7 @@
 #include "purple/roster_relation.h"
 #include "purple/talvor_account.h"
 #include "purple/ui_ops.h"
+#include "purple/xhtml_bound.h"
 #include "purple/xml_logger.h"
 
 namespace {
@@ -69,6 +70,7 @@ void uiInit() {
     AttachRosterRelations();
     AttachLiveMessages();
     AttachCircleList();
+    AttachRichTextBound();
     ConnectBuddySignals();
 }
 
@@ -173,6 +175,7 @@ void ShutdownLibpurple() {
     DetachRosterRelations();
     DetachLiveMessages();
     DetachCircleList();
+    DetachRichTextBound();
     purple_core_quit();
     // The core leaves sources behind: its idle check arms a second timer
     // from inside its own first run and removes only one at its end (the

@@ -111,6 +111,11 @@ Application::Application(int& argc, char** argv, Options options)
 }
 
 Application::~Application() {
+    // Destroyed windows leave their widgets to be deleted by the loop, which
+    // no longer runs: they go now, web pages with them, so that the web
+    // engine, which Qt stops as the application ends, stops with no page
+    // left and its threads are gone before the process exits.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (impl_->options.serveIpc) detail::stopIpcServer();
     detail::destroyDispatcher();
     current = nullptr;

@@ -67,6 +67,12 @@ namespace {
 
 using spot::test::inScenarioChild;
 
+// Never destroyed by the exit itself: the application ends after the tests.
+plat::Application*& applicationSlot() {
+    static plat::Application* application = nullptr;
+    return application;
+}
+
 plat::Application& app() {
     static int argc = 1;
     static char name[] = "spotcommodity_tests";
@@ -74,9 +80,23 @@ plat::Application& app() {
     // The announcement's web engine refuses its sandbox as root.
     static const bool flags = ::geteuid() != 0 || ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox", 0) == 0;
     (void)flags;
-    static plat::Application* application = new plat::Application(argc, argv);
-    return *application;
+    if (!applicationSlot()) applicationSlot() = new plat::Application(argc, argv);
+    return *applicationSlot();
 }
+
+// The application ends after the last test, before the process exits: the
+// announcement's web engine stops its threads only when the application
+// ends, and left running they use the process's heap while exit tears it
+// down (a passed scenario then died at exit now and then).
+class EndApplicationAfterTheTests : public ::testing::Environment {
+public:
+    void TearDown() override {
+        delete applicationSlot();
+        applicationSlot() = nullptr;
+    }
+};
+[[maybe_unused]] ::testing::Environment* const kEndApplication =
+    ::testing::AddGlobalTestEnvironment(new EndApplicationAfterTheTests);
 
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     return done() || testkit::pumpEventsUntil(done, timeout);

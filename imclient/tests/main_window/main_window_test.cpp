@@ -18,6 +18,7 @@
 #include "combo_box.h"
 #include "core/app_options.h"
 #include "core/copy_data.h"
+#include "core/markup.h"
 #include "edit.h"
 #include "menu/menu.h"
 #include "purple/account_registration.h"
@@ -885,6 +886,60 @@ TEST_F(MainWindowTest, AFloodOfLongMessagesKeepsTheChatWindowQuickAndBounded) {
     const std::wstring shown = mine->Output().textRange(0, -1);
     EXPECT_NE(shown.find(std::to_wstring(kMessages - 1) + L"#行情"), std::wstring::npos) << "the last message is shown";
     EXPECT_EQ(shown.find(L"\n0#行情"), std::wstring::npos) << "the first ones are gone";
+}
+
+// A peer's rich text (XHTML-IM) nested deeper than the chat markup ever
+// goes loses its rich text as its stanza is read: the message shows its
+// plain body, and neither the chat library's writing, its log nor the
+// window walks the thousands of levels (each message used to cost the UI
+// thread hundreds of milliseconds, and showed nothing within the length a
+// window shows). Rich text within the bound still shows.
+TEST_F(MainWindowTest, RichTextNestedTooDeepShowsThePlainBody) {
+    open(L"alice", L"alice-cookie");
+    ASSERT_TRUE(signedOn());
+    PurpleAccount* alice = purple_accounts_find("alice@localhost/talvor", "prpl-jabber");
+    ASSERT_NE(alice, nullptr);
+    testkit::RawXmppStream bob(server_->port());
+    ASSERT_TRUE(bob.signInAndBind("localhost", "bob", "bob-cookie", "raw"));
+
+    // The <html> and <body> elements count two levels of the nesting.
+    const int spansAtTheBound = static_cast<int>(ui::kMaxMarkupDepth) - 2;
+    struct Case {
+        int spans;
+        bool richShown;
+    };
+    const Case cases[] = {{3, true}, {spansAtTheBound, true}, {spansAtTheBound + 1, false}, {19000, false}, {19000, false}};
+    auto message = [](const std::string& id, const std::string& body, const std::string& rich) {
+        return "<message to='alice@localhost/talvor' type='chat' id='" + id + "'><body>" + body + "</body>" + rich +
+               "</message>";
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        std::string opening, closing;
+        for (int level = 0; level < cases[i].spans; ++level) opening += "<span>", closing += "</span>";
+        const std::string n = std::to_string(i);
+        ASSERT_TRUE(bob.send(message("deep" + n, "plain " + n,
+                                     "<html xmlns='http://jabber.org/protocol/xhtml-im'>"
+                                     "<body xmlns='http://www.w3.org/1999/xhtml'>" +
+                                         opening + "rich " + n + closing + "</body></html>")));
+    }
+    // The message after them shows once they were handled, in order.
+    ASSERT_TRUE(bob.send(message("after", "after them", "")));
+    CConversationDlg* chat = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        PurpleConversation* conversation =
+            purple_find_conversation_with_account(PURPLE_CONV_TYPE_IM, "bob@localhost/raw", alice);
+        if (!conversation) conversation = purple_find_conversation_with_account(PURPLE_CONV_TYPE_IM, "bob@localhost", alice);
+        chat = conversation ? window_->ChatWindowOf(conversation) : nullptr;
+        return chat && chat->Output().text().find(L"after them") != std::wstring::npos;
+    }));
+    const std::wstring shown = chat->Output().text();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(std::to_string(cases[i].spans) + " levels of <span>");
+        const std::wstring n = std::to_wstring(i);
+        EXPECT_EQ(shown.find(L"rich " + n) != std::wstring::npos, cases[i].richShown);
+        EXPECT_EQ(shown.find(L"plain " + n) != std::wstring::npos, !cases[i].richShown);
+    }
+    EXPECT_EQ(shown.find(L"<span"), std::wstring::npos) << "no tag is shown as text";
 }
 
 TEST_F(MainWindowTest, FriendRequestsAreAcceptedIntoAGroupOrDenied) {

@@ -336,8 +336,9 @@ TEST(WebViewTest, ViewsTornDownEarlyLeaveTheNextOneWorking) {
 // The engine is not part of a program that links the view: it loads with
 // the first view the program creates (a program shows its windows without
 // mapping it), and that view works as one made with the engine at hand
-// (the tests above run in a program where it came the same way).
-TEST(WebViewTest, TheEngineLoadsWithTheFirstView) {
+// (the tests above run in a program where it came the same way). Its
+// threads end with the application, before the process exits.
+TEST(WebViewTest, TheEngineLoadsWithTheFirstViewAndEndsWithTheApplication) {
     const fs::path folder = fs::temp_directory_path() / ("plat_web_probe_" + std::to_string(::getpid()));
     fs::create_directories(folder);
     const fs::path output = folder / "probe.txt";
@@ -349,7 +350,7 @@ TEST(WebViewTest, TheEngineLoadsWithTheFirstView) {
     std::ifstream in(output);
     std::string line;
     std::getline(in, line);
-    EXPECT_EQ(line, "0 1");
+    EXPECT_EQ(line, "0 1 0");
     std::error_code ec;
     fs::remove_all(folder, ec);
 }
