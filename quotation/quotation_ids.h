@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "ui/program_messages.h"
+
 namespace qvquote {
 
 // Messages to the host window (relayed by the page to every content).
@@ -17,7 +19,6 @@ inline constexpr std::uint32_t UM_MARKETMONITORPULL = 45433;
 inline constexpr std::uint32_t UM_MARKETMONITORPUSH = 45434;
 inline constexpr std::uint32_t UM_OPENSTOCK = 45444;
 inline constexpr std::uint32_t UM_CMDCONTENT_SELECT = 45445;  // to the command content
-inline constexpr std::uint32_t QV_3WSETFOCUS = 45603;
 inline constexpr std::uint32_t UM_SELFBLOCKCHANGED = 46102;  // to the main window
 
 // Pop-up menu commands.
