@@ -25,10 +25,6 @@
 
 class asio_timer;
 
-// The message that carries one request to the page's host window; the page
-// relays it to every content and frees the record once all have seen it.
-constexpr std::uint32_t UM_AUTOSHARE = 45436;
-
 // The arguments of one chart picture, in the order the K-line chart takes them.
 struct AutoShareRequest {
     std::uint32_t commodityId = 0;

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
+#include "panel_codes.h"
 #include "ui/program_messages.h"
+#include "view_messages.h"
 
 namespace shell {
 
@@ -33,25 +35,13 @@ enum : std::uint32_t {
     UM_SHOWIM = 32832,
     UM_SHOWHELP = 32834,
     UM_SHOWFEEDBACK = 32847,
-    UM_CHANGEIDXNAME = 45302,
-    UM_ANSWERCHANGE = 45430,
-    UM_CLOSENOTICE = 45435,
-    UM_PROCESSCMDCONTENT = 45443,
-    UM_OPENSTOCK = 45444,
-    UM_CHANGESTOCKID = 45446,
+    UM_TRAYNOTIFY = 32778,  // to the tray's window: wParam the icon id, lParam the mouse message
     UM_OPENPAGE = 45447,
     UM_FETCHCONFIGDATA = 45448,
-    UM_RELAYSINGLE = 45453,
     UM_SELFBLOCKSCHANGED = 45476,
     UM_RESETMAINTAB = 45480,
-    UM_CLOUDREMINDER = 45481,
-    UM_SHOWRESULTSTOCK = 45482,
-    UM_SHOWHTMLDLG = 45614,
     UM_OUTSIDEIGNORED = 46000,
     UM_SHOWSTOCKGROUPDLG = 46101,
-    UM_SELFBLOCKCHANGED = 46102,
-    UM_SHOWEXPLORATION = 46104,
-    UM_SHOWINDEXMANAGER = 46105,
     UM_RELOADCUSTOMBLOCKS = 46106,
     UM_SHOWADDBAR = 46107,
     UM_DELCUSTOMSTOCK = 46108,
@@ -72,7 +62,7 @@ enum : int {
     ID_NEWBREAKEVEN = 32831,
     ID_SWITCHMODE = 32773,
     ID_CUT2COLS = 32776,
-    ID_CUT3COLS = 32778,
+    ID_CUT3COLS = 32778,  // reused: UM_TRAYNOTIFY is the tray window's own message, this the view's command
     ID_CUT2ROWS = 32781,
     ID_RIGHTEXPAND = 32784,
     ID_CUT3ROWS = 32786,

@@ -53,6 +53,7 @@
 #include "ui/system_input.h"
 #include "ui/web/web_view.h"
 #include "ui/window.h"
+#include "view_messages.h"
 #include "xe_scroll_bar.h"
 
 namespace {
@@ -220,7 +221,7 @@ TEST_F(WebDoorsTest, EachToolBoxDoorShowsItsPageInTheApplicationsTab) {
          std::string(WebDoorRoutes::kBlog) + "/1024", WebDoorRoutes::kBlogTitle, L"我的应用中心→微博"},
         {"a chart panel's page request (45614)",
          [&] {
-             qvpanel::PostOwnedText(view, shell::UM_SHOWHTMLDLG,
+             qvpanel::PostOwnedText(view, UM_SHOWHTMLDLG,
                                     L"个股资讯#" + plat::text::fromUtf8(base_ + WebDoorRoutes::kStockNews), 0);
          },
          WebDoorRoutes::kStockNews, WebDoorRoutes::kStockNewsTitle, L"我的应用中心→个股资讯"},
