@@ -3,13 +3,13 @@
 // blocks and index panes, the time-share sub-blocks): each named once here
 // and used by the menus that offer it and the handlers that answer it.
 
+#include "panel_codes.h"
+
 namespace chart {
 
 inline constexpr int kCmdGraphInspect = 45110;    // the cross-hair data window on or off
 inline constexpr int kCmdPanesFirst = 45111;      // 45111 .. 45119: one to nine panes
 inline constexpr int kCmdPanesLast = 45119;
-inline constexpr int kCmdTimeShare = 45122;       // "分时走势"
-inline constexpr int kCmdCompanyInfo = 45123;     // "公司资料"
 inline constexpr int kCmdAddFirstGroup = 45124;   // into the first of the user's groups
 inline constexpr int kCmdExport = 45135;
 inline constexpr int kCmdDividedNone = 45136;     // "除权"; then forward, backward
@@ -20,7 +20,10 @@ inline constexpr int kCmdIndicatorNote = 45150;   // "指标用法注释"
 inline constexpr int kCmdIndicatorParams = 45151; // "调整指标参数"
 inline constexpr int kCmdIndicatorEdit = 45152;   // "修改当前指标公式"
 inline constexpr int kCmdMainIndicator = 45153;   // show, hide or delete the main chart's indicator
-inline constexpr int kCmdDrawLineBase = 45153;     // the tool bar offers drawing tool t under base + t
+// The drawing tool bar's commands: tool t (1 .. 66) is 45154 + t - 1.
+inline constexpr int kCmdDrawLineFirst = 45154;
+constexpr int drawLineCommand(int type) { return kCmdDrawLineFirst - 1 + type; }
+constexpr int drawLineType(int command) { return command - (kCmdDrawLineFirst - 1); }
 inline constexpr int kCmdDrawLineDelete = 45240;   // the selected drawn line
 inline constexpr int kCmdDrawLineDeleteAll = 45241;
 inline constexpr int kCmdHideLinesCell = 45242;    // drawn lines hidden or shown

@@ -23,6 +23,7 @@
 #include "system/hook_table.h"
 #include "ui/controls/tree_view.h"
 #include "ui/types.h"
+#include "view_messages.h"
 
 class CFormula;
 class CFormulaDialogBase;
@@ -40,8 +41,6 @@ struct NotifyHeader;
 enum eTree_Chart : int { eTree_Chart_Main = 0, eTree_Chart_Sub = 1, eTree_Chart_All = 2 };
 
 inline constexpr std::uint32_t UM_FMLTREESELCHANGED = 1034;
-inline constexpr std::uint32_t UM_SHOWEXPLORATION = 46104;
-inline constexpr std::uint32_t UM_CHANGEIDXNAME = 45302;
 
 // The tree's hooks into the later dialogs of the library: the trade
 // evaluation wizard on a formula and the combination editor, which the

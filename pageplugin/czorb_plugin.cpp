@@ -12,6 +12,7 @@
 #include "qvserialize.h"
 #include "qvutility.h"
 #include "timeshare_messages.h"
+#include "view_messages.h"
 
 const plat::RuntimeClass CZorbPlugin::classInfo{"CZorbPlugin", &plat::Object::classInfo,
                                                 plat::RuntimeClass::factory<CZorbPlugin>};
@@ -20,7 +21,6 @@ CZorbPlugin* CZorbPlugin::sm_instance = nullptr;
 
 namespace {
 
-constexpr std::uint32_t kChangeIndexNameMsg = 45302;  // UM_CHANGEIDXNAME
 
 }  // namespace
 
@@ -97,7 +97,7 @@ void CZorbPlugin::ChangeFormula(const char* name) {
     if (!exists() || !m_pPage || name == nullptr) return;
     const std::wstring empty;
     const std::wstring formula = utf8string2wstring(name);
-    m_pPage->DealCustomizedMessage(static_cast<int>(kChangeIndexNameMsg),
+    m_pPage->DealCustomizedMessage(static_cast<int>(UM_CHANGEIDXNAME),
                                    MSG_PARAM{reinterpret_cast<plat::WParam>(empty.c_str()),
                                              reinterpret_cast<plat::LParam>(formula.c_str())},
                                    true);

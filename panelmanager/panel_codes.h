@@ -42,6 +42,45 @@ inline constexpr int UM_ALLEND = 45441;
 // message before its content gets it.
 inline constexpr int UM_SHOWTRADEPANEL = 45437;
 
+// Messages between a page's host and its contents, named here because
+// contents of several libraries and the hosts of several programs use them.
+// The commodity a content asked for, or a new one: wParam the commodity
+// id, lParam the block id.
+inline constexpr int UM_ANSWERCHANGE = 45430;
+// The notices changed: the main view closes its notice pop-up, the K-line
+// indicator menus show their next queued notice.
+inline constexpr int UM_CLOSENOTICE = 45435;
+// The single-stock panel's quick order: wParam the clicked title, lParam
+// the price in hundredths.
+inline constexpr int UM_QUICKORDER = 45438;
+// The command the main view runs for a command bar's button: wParam a
+// new[]-ed, zero-terminated wide text the receiver frees with delete[],
+// lParam 2.
+inline constexpr int UM_PROCESSCMDCONTENT = 45443;
+// A quote list that a command bar opened for a block reports its selected
+// commodity to the bar: wParam the list, lParam the commodity id.
+inline constexpr int UM_CMDCONTENT_SELECT = 45445;
+// A chart asks its host for another commodity: wParam a StockChangeRecord
+// (owned_messages.h) the receiver frees, lParam the block id.
+inline constexpr int UM_CHANGESTOCKID = 45446;
+// One automatic chart picture to share: lParam a record the host frees once
+// every content has seen it.
+inline constexpr int UM_AUTOSHARE = 45436;
+// A keyboard-assistant period code for the active content (wParam: 91 to
+// 99 or 910); relayed like the single-content range.
+inline constexpr int UM_RELAYSINGLE = 45453;
+// A new cloud indicator for the K-line contents: wParam the notice word
+// (kind | queue flag << 16), lParam the indicator name.
+inline constexpr int UM_CLOUDREMINDER = 45481;
+
+// Menu commands every content offers in its own pop-up menu, with one
+// meaning in each: show the commodity (F5), its company information (F10),
+// add it to one of the user's groups (at most 11).
+inline constexpr int ID_OPEN_STOCK = 45122;
+inline constexpr int ID_COMPANY_INFO = 45123;
+inline constexpr int ID_ADD_SELFBLOCK_FIRST = 45454;
+inline constexpr int ID_ADD_SELFBLOCK_LAST = 45464;
+
 // Content type of the command bar (QvNodePanel::GetCommandPreContent).
 inline constexpr int CONTENT_TYPE_COMMAND_BAR = 9;
 

@@ -5,25 +5,19 @@
 
 #include <cstdint>
 
+#include "panel_codes.h"
+#include "ui/program_messages.h"
+#include "view_messages.h"
+
 namespace qvquote {
 
 // Messages to the host window (relayed by the page to every content).
-inline constexpr std::uint32_t UM_LBUTTONDOWN = 45001;
-inline constexpr std::uint32_t UM_LBUTTONUP = 45002;
-inline constexpr std::uint32_t UM_LBUTTONDBLCLK = 45003;
 inline constexpr std::uint32_t UM_QUOTATIONDATAPULL = 45427;
 inline constexpr std::uint32_t UM_QUOTATIONDATAPUSH = 45428;
 inline constexpr std::uint32_t UM_MARKETMONITORPULL = 45433;
 inline constexpr std::uint32_t UM_MARKETMONITORPUSH = 45434;
-inline constexpr std::uint32_t UM_OPENSTOCK = 45444;
-inline constexpr std::uint32_t UM_CMDCONTENT_SELECT = 45445;  // to the command content
-inline constexpr std::uint32_t QV_3WSETFOCUS = 45603;
-inline constexpr std::uint32_t UM_SELFBLOCKCHANGED = 46102;  // to the main window
 
 // Pop-up menu commands.
-inline constexpr int ID_OPEN_STOCK = 45122;
-inline constexpr int ID_COMPANY_INFO = 45123;
-inline constexpr int ID_ADD_SELFBLOCK_FIRST = 45454;  // .. 45464
 inline constexpr int ID_DEL_SELFBLOCK_FIRST = 45465;  // .. 45475
 inline constexpr int kSelfBlockCommandCount = 11;
 

@@ -1,29 +1,10 @@
 #pragma once
-// The message numbers the browser host shares with the programs that start
-// it, and the ones its own windows pass among themselves.
+// The typed requests and texts of the browser host. Its window messages are
+// the ones all programs share (ui/program_messages.h).
 
-#include <cstdint>
+#include "ui/program_messages.h"
 
 namespace browserhost {
-
-inline constexpr std::uint32_t QV_3WINITFANISH = 45602;
-inline constexpr std::uint32_t QV_3WSETFOCUS = 45603;
-inline constexpr std::uint32_t QV_3W9091 = 45604;
-inline constexpr std::uint32_t WM_3WLOADFANISH = 45607;
-inline constexpr std::uint32_t WM_3WLOADFANISHFORIM = 45608;
-inline constexpr std::uint32_t QV_3WCLOSEREQUEST = 45610;
-inline constexpr std::uint32_t QV_3WLOADERROR = 45611;
-inline constexpr std::uint32_t QV_3WENABLE_KEYBOARD = 45612;
-inline constexpr std::uint32_t QV_3WCHECK_STATE = 45613;
-inline constexpr std::uint32_t QV_3WMOVEWINDOW = 45615;
-inline constexpr std::uint32_t QV_3WLOGINERROR = 45616;
-inline constexpr std::uint32_t QV_3WENABLE_FOCUS = 45617;
-inline constexpr std::uint32_t QV_3WTITLECHANGED = 45618;
-inline constexpr std::uint32_t QV_3WGETDATA = 45620;
-inline constexpr std::uint32_t QV_3W_UICLOSE = 45626;
-inline constexpr std::uint32_t QV_3W_SHOW_FORMULA_DLG = 45627;
-inline constexpr std::uint32_t QV_3WROOMRESTORE = 45529;
-inline constexpr std::uint32_t QV_3WFORMULA_REQUEST = 47100;
 
 // Typed text requests to the main window.
 inline constexpr int kRequestOpenUrl = 0;

@@ -9,6 +9,7 @@
 #include "text/text.h"
 #include "ui/dialogs.h"
 #include "ui/ipc.h"
+#include "ui/program_messages.h"
 
 namespace browserhost {
 
@@ -181,7 +182,7 @@ plat::LResult MainWindow::handleMessage(plat::Message& m) {
         case 45623:
         case 45624:
         case 45625:
-        case 45705: return 0;
+        case UM_SENDTOIM: return 0;
         default: break;
     }
     return Window::handleMessage(m);

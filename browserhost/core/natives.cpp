@@ -11,6 +11,7 @@
 #include "core/live_room.h"
 #include "core/script_text.h"
 #include "text/text.h"
+#include "ui/program_messages.h"
 
 namespace browserhost {
 
@@ -19,10 +20,6 @@ namespace {
 using Status = NativeOutcome::Status;
 
 constexpr std::uint32_t kWmClose = 16;
-constexpr std::uint32_t kEnableKeyboard = 45612;
-constexpr std::uint32_t kEnableFocus = 45617;
-constexpr std::uint32_t kUiClose = 45626;
-constexpr std::uint32_t kShowFormulaDialog = 45627;
 
 bool isInteger(const QJsonValue& v) {
     if (!v.isDouble()) return false;
@@ -126,12 +123,12 @@ const std::array<Native, 32> kNatives{{
      }},
     {"enablekeyboard", "val", 1, Status::Failed,
      [](const QJsonArray& a, NativeHost& h) {
-         post(h, 1, kEnableKeyboard, a[0].toBool() ? 1 : 0);
+         post(h, 1, QV_3WENABLE_KEYBOARD, a[0].toBool() ? 1 : 0);
          return handled();
      }},
     {"enablefocus", "val", 1, Status::Failed,
      [](const QJsonArray& a, NativeHost& h) {
-         post(h, 1, kEnableFocus, a[0].toBool() ? 1 : 0);
+         post(h, 1, QV_3WENABLE_FOCUS, a[0].toBool() ? 1 : 0);
          return handled();
      }},
     {"openbydefaultbrowser", "val", 1, Status::Failed,
@@ -212,7 +209,7 @@ const std::array<Native, 32> kNatives{{
     {"GetInnerCode", "val1, val2", 2, Status::Failed, [](const QJsonArray&, NativeHost&) { return handled(); }},
     {"OnWindowClose", "", -1, Status::NotHandled,
      [](const QJsonArray&, NativeHost& h) {
-         post(h, 2, kUiClose, 0);
+         post(h, 2, QV_3W_UICLOSE, 0);
          return handled();
      }},
     {"GetMD5", "val1", 1, Status::Failed, [](const QJsonArray&, NativeHost&) { return handled(); }},
@@ -228,7 +225,7 @@ const std::array<Native, 32> kNatives{{
      }},
     {"ShowFormulaDlg", "", -1, Status::NotHandled,
      [](const QJsonArray&, NativeHost& h) {
-         post(h, 1, kShowFormulaDialog, 0);
+         post(h, 1, QV_3W_SHOW_FORMULA_DLG, 0);
          return handled();
      }},
     {"GetCloudSavedFileName", "", -1, Status::NotHandled, [](const QJsonArray&, NativeHost&) { return handled(); }},

@@ -7,10 +7,9 @@
 
 #include <cstdint>
 
-namespace browserhost {
+#include "panelmanager/panel_codes.h"
 
-inline constexpr std::uint32_t UM_LBUTTONDOWN = 45001;
-inline constexpr std::uint32_t UM_LBUTTONDBLCLK = 45003;
+namespace browserhost {
 
 // The switches the decision reads.
 struct PageInputState {
@@ -24,9 +23,9 @@ struct PageInputAction {
     enum class ToParent {
         None,
         PostSame,        // post the same message and parameters
-        PostFocus,       // post 45603 with the same parameters
-        SendLButton,     // send 45001 (button point in parent coordinates); 2 swallows
-        PostDoubleClick  // post 45003 (point in parent coordinates)
+        PostFocus,       // post QV_3WSETFOCUS with the same parameters
+        SendLButton,     // send UM_LBUTTONDOWN (button point in parent coordinates); 2 swallows
+        PostDoubleClick  // post UM_LBUTTONDBLCLK (point in parent coordinates)
     };
     ToParent toParent = ToParent::None;
     bool swallow = false;  // the page does not get the message

@@ -61,7 +61,7 @@ CDrawLineModifyDlg::CDrawLineModifyDlg(const CLineData& line, plat::Window* pare
         const std::filesystem::path pixmaps = std::filesystem::path(CQvPathMgr::Instance().GetRootPath()) / "pixmaps";
         ui::LoadSkinImages(pixmaps.wstring() + L"/");
     }
-    title = record.type <= 23 ? CDrawLineTools::instance().get_Name(chart::kCmdDrawLineBase + record.type) : L"";
+    title = record.type <= 23 ? CDrawLineTools::instance().get_Name(chart::drawLineCommand(record.type)) : L"";
 }
 
 CDrawLineModifyDlg::~CDrawLineModifyDlg() = default;

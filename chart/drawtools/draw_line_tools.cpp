@@ -54,7 +54,7 @@ constexpr int kDialogId = 2004;
 constexpr int kNameTipId = 1;
 
 bool isDrawingCommand(int command) {
-    return command > chart::kCmdDrawLineBase && command <= chart::kCmdDrawLineBase + kToolTypeCount;
+    return command >= chart::kCmdDrawLineFirst && command <= chart::drawLineCommand(kToolTypeCount);
 }
 
 }  // namespace
@@ -242,7 +242,7 @@ std::vector<st_ToolItem> CDrawLineTools::tool_List(int group, int host_kind) {
     if (host_kind == kToolHostTimeShare) list = &kTimeShareList;
     else if (group >= 0 && group < static_cast<int>(kGroupLists.size())) list = &kGroupLists[static_cast<std::size_t>(group)];
     if (!list) return out;
-    for (const ListCell& c : *list) out.push_back({c.picture, c.name, chart::kCmdDrawLineBase + c.type});
+    for (const ListCell& c : *list) out.push_back({c.picture, c.name, chart::drawLineCommand(c.type)});
     for (const ListCell& c : kActionCells) out.push_back({c.picture, c.name, c.type});
     return out;
 }
@@ -352,7 +352,7 @@ int CDrawLineTools::get_SelectedType() const {
 
 int CDrawLineTools::selected_DrawingType() const {
     const int command = get_SelectedType();
-    return isDrawingCommand(command) ? command - chart::kCmdDrawLineBase : 0;
+    return isDrawingCommand(command) ? chart::drawLineType(command) : 0;
 }
 
 void CDrawLineTools::release_Selection() {

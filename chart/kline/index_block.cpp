@@ -7,6 +7,7 @@
 #include "axis_draw.h"
 #include "chart/chart_ids.h"
 #include "chart/drawtools/draw_line_ui.h"
+#include "chart_messages.h"
 #include "chart_values.h"
 #include "datahelpers/qvtime.h"
 #include "explain_dialog.h"
@@ -19,6 +20,7 @@
 #include "self_graph_data.h"
 #include "theme.h"
 #include "time_chart_data.h"
+#include "view_messages.h"
 
 namespace {
 
@@ -323,9 +325,6 @@ constexpr int kIndexCmdInspect = chart::kCmdGraphInspect;
 constexpr int kIndexCmdNote = chart::kCmdIndicatorNote;
 constexpr int kIndexCmdEdit = chart::kCmdIndicatorEdit;
 constexpr int kIndexCmdFavorite = chart::kCmdFavoriteIndicator;
-constexpr int kIndexMsgChangeName = 45302;
-constexpr int kIndexMsgKData = 45422;
-constexpr int kIndexMsgFundFlow = 45432;
 constexpr int kIndexVkEnd = 35, kIndexVkDown = 40, kIndexVkDelete = 46, kIndexVkSlash = 191;
 
 }  // namespace
@@ -367,14 +366,14 @@ void CIndex_Block::change_Indicator(const std::wstring& name, const std::wstring
 
 int CIndex_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::intptr_t lparam) {
     if (!graph_) return 0;
-    if (message == kIndexMsgFundFlow) {
+    if (message == UM_BREAKEVENDATACOMING) {
         if (!fund_flow_) return -1;
         if (fund_flow_->on_DataComing(wparam)) graph_->data()->set_InstitutionFlow(fund_flow_->institution_Flow());
         update_Graphs();
         if (host_ != nullptr) host_->invalidate(block_rect);
         return -1;
     }
-    if (message == kIndexMsgChangeName) {
+    if (message == UM_CHANGEIDXNAME) {
         const auto* name = reinterpret_cast<const wchar_t*>(lparam);
         const auto* group = reinterpret_cast<const wchar_t*>(wparam);
         if (name != nullptr && *name != L'\0') {
@@ -383,7 +382,7 @@ int CIndex_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::
                 CExplainDialog::instance().remove_Indicator(graph_->data()->get_IndexName());
             change_Indicator(name, group != nullptr ? group : L"");
         }
-    } else if (message == kIndexMsgKData) {
+    } else if (message == UM_KDATACOMING) {
         // The graphs follow the bars' signal: most have run on the new bars already.
         for (CSelf_GraphCore* g : all_Graphs()) {
             g->follow_Source();

@@ -33,16 +33,13 @@
 #include "ui/input.h"
 #include "ui/menu.h"
 #include "ui/window.h"
+#include "view_messages.h"
 
 namespace {
 
-constexpr int kMsgChangeIndexName = 45302;
-constexpr int kMsgMinuteDayMove = 45479;
 constexpr int kCmdExport = chart::kCmdExport;
 constexpr int kCmdRangeZoom = chart::kCmdRangeZoom;
 constexpr int kCmdProSticks = chart::kCmdProSticks;
-constexpr int kMsgRatingToggle = 45452;
-constexpr int kMsgRatingArrived = 45432;
 constexpr int kCmdDeleteTradingSystem = chart::kCmdDeleteTradingSystem;
 constexpr int kCmdDeleteCondition = chart::kCmdDeleteCondition;
 constexpr int kCmdDeleteCloud = chart::kCmdDeleteCloud;
@@ -58,7 +55,7 @@ constexpr int kCmdGraphInspect = chart::kCmdGraphInspect;
 
 int CK_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::intptr_t lparam) {
     if (!main_) return -1;
-    if (message == kMsgChangeIndexName) {
+    if (message == UM_CHANGEIDXNAME) {
         const auto* name = reinterpret_cast<const wchar_t*>(lparam);
         const auto* group = reinterpret_cast<const wchar_t*>(wparam);
         if (name != nullptr && *name != L'\0') {
@@ -68,15 +65,15 @@ int CK_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::intp
         }
         return -1;
     }
-    if (message == kMsgRatingToggle) {
+    if (message == UM_ORGRATING) {
         if (period_ == PERIOD_DAY) toggle_RatingGraph();
         return -1;
     }
-    if (message == kMsgRatingArrived) {
+    if (message == UM_BREAKEVENDATACOMING) {
         if (rating_) rating_->take_Data(wparam);
         return -1;
     }
-    if (message == kMsgMinuteDayMove) {
+    if (message == UM_MINUTEDAYMOVE) {
         const CK_Data* data = main_->data();
         if (data == nullptr || data->get_Count() <= 0) return -1;
         int index = data->get_FirstIndex() + static_cast<int>(wparam);

@@ -7,8 +7,10 @@
 #include "chart/kline/kline_block.h"
 #include "chart/kline/kline_block_hooks.h"
 #include "chart_data_api.h"
+#include "chart_messages.h"
 #include "datahelpers/qvtime.h"
 #include "minute_dialog_text.h"
+#include "panel_codes.h"
 #include "panelmanager/content_factory.h"
 #include "panelmanager/panel_codes.h"
 #include "panelmanager/qvnodepanel.h"
@@ -21,7 +23,6 @@
 namespace {
 
 // The K-line block's "show the minute dialog of this bar" message.
-constexpr int kMinuteDialogDayMove = 45479;
 constexpr int kFloatSharesTitle = 295;
 constexpr double kQuoteRowsShare = 0.46;
 
@@ -231,7 +232,7 @@ bool CMinuteTimeDlg::PreTranslateMessage(plat::Message& msg) {
             }
             if ((key == plat::VK_PRIOR || key == plat::VK_NEXT) && block_ != nullptr) {
                 bar_index_ += key == plat::VK_PRIOR ? -1 : 1;
-                block_->DealCustomizedMessage(kMinuteDialogDayMove, bar_index_, 0);
+                block_->DealCustomizedMessage(UM_MINUTEDAYMOVE, bar_index_, 0);
             }
             break;
         case plat::WM_KEYUP:
@@ -277,7 +278,7 @@ bool CMinuteTimeDlg::PreTranslateMessage(plat::Message& msg) {
     }
     if (panel_ && IsAllContentMessage(static_cast<int>(msg.id)))
         panel_->DealCustomizedMessage(static_cast<int>(msg.id), msg.wparam, msg.lparam, false);
-    else if (panel_ && (IsSingleContentMessage(static_cast<int>(msg.id)) || msg.id == 45453))
+    else if (panel_ && (IsSingleContentMessage(static_cast<int>(msg.id)) || msg.id == UM_RELAYSINGLE))
         panel_->DealCustomizedMessage(static_cast<int>(msg.id), msg.wparam, msg.lparam, true);
     return false;
 }

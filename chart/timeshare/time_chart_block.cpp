@@ -7,6 +7,7 @@
 #include "chart/drawtools/draw_line_ui.h"
 #include "chart_values.h"
 #include "graph_setting.h"
+#include "panel_codes.h"
 #include "panelmanager/qvcontent.h"
 #include "qvutility.h"
 #include "theme.h"
@@ -15,21 +16,12 @@
 #include "ui/input.h"
 #include "ui/message.h"
 #include "ui/message_ids.h"
+#include "view_messages.h"
 
 namespace {
 
 // The set-cursor request the host relays while the pointer moves.
 constexpr int kSetCursor = 32;
-constexpr int kLButtonDown = 45001;
-constexpr int kLButtonUp = 45002;
-constexpr int kLButtonDblClk = 45003;
-constexpr int kRButtonDown = 45004;
-constexpr int kRButtonUp = 45005;
-constexpr int kMouseMove = 45007;
-constexpr int kKeyDown = 45009;
-constexpr int kMouseLeave = 45013;
-constexpr int kMove = 45014;
-constexpr int kChangeIndexName = 45302;
 
 plat::Color overlayColour(std::size_t position) {
     return IGetColor(L"DieJiaShangPinYanSe" + std::to_wstring(position + 1));
@@ -303,7 +295,7 @@ void CTimeChartBlock::set_Drawing(bool drawing) {
 }
 
 int CTimeChartBlock::DealCustomizedMessage(int message, std::intptr_t w, std::intptr_t l) {
-    if (message == kChangeIndexName || !main_) return -1;
+    if (message == UM_CHANGEIDXNAME || !main_) return -1;
     if (message != static_cast<int>(UM_TIMEDATACOMING) && message != static_cast<int>(UM_TIMECLEARCOMING)) return -1;
     if (drawing_) {
         if (deferred_ == -1) deferred_ = message;
@@ -437,7 +429,7 @@ bool CTimeChartBlock::on_KeyDown(int key) {
 
 int CTimeChartBlock::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
     if (!main_) return -1;
-    if (id == kLButtonDown || id == kRButtonDown || id == kRButtonUp)
+    if (id == UM_LBUTTONDOWN || id == UM_RBUTTONDOWN || id == UM_RBUTTONUP)
         for (auto& overlay : overlays_) overlay->view()->selected = false;
     const plat::Point p{msg.x, msg.y};
     const int drawn = large_graph == 1 ? line_ui_->on_Message(id, p, static_cast<int>(msg.nChar)) : -1;
@@ -447,23 +439,23 @@ int CTimeChartBlock::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
     case kSetCursor:
         if (large_graph == 1 && host_) host_->setCursor(lines_.current_Cursor());
         return drawn;
-    case kLButtonDown:
+    case UM_LBUTTONDOWN:
         return inside && on_LButtonDown(p) ? 0 : -1;
-    case kLButtonUp:
+    case UM_LBUTTONUP:
         return inside && large_graph == 1 && lines_.on_LButtonUp(p.x, p.y) ? 0 : -1;
-    case kLButtonDblClk:
+    case UM_LBUTTONDBLCLK:
         if (!inspect_) main_->hide_Buoy();
         if (main_->rect().contains(p) && host_) plat::post(host_->handle(), plat::WM_COMMAND, UM_GRAPHINSPECT, 0);
         return -1;
-    case kMouseMove:
+    case UM_MOUSEMOVE:
         if (left_axis_ && left_axis_->kind() == TIME_AXIS_PRICE &&
             left_axis_->set_CursorPoint(block_rect.contains(p) ? p : plat::Point{-1, -1}) && host_)
             host_->invalidate(left_axis_->rect());
         if (!inside) main_->hide_Buoy();
         return inside && on_MouseMove(msg.nFlags, p) ? 0 : -1;
-    case kKeyDown:
+    case UM_KEYDOWN:
         return on_KeyDown(msg.nChar) ? 0 : -1;
-    case kMouseLeave:
+    case UM_MOUSELEAVE:
         main_->hide_Buoy();
         if (left_axis_ && left_axis_->set_CursorPoint({-1, -1}) && host_) host_->invalidate(left_axis_->rect());
         if (inspect_) {
@@ -472,7 +464,7 @@ int CTimeChartBlock::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
         }
         if (large_graph == 1) lines_.on_MouseLeave();
         return -1;
-    case kMove:
+    case UM_MOVE:
         if (inspect_ && inspect_->is_Shown()) inspect_->window().show_At(anchor_.x, anchor_.y);
         return -1;
     default:

@@ -9,6 +9,7 @@
 #include "graph_setting.h"
 #include "html_dialog.h"
 #include "minute_time_lua.h"
+#include "panel_codes.h"
 #include "qvutility.h"
 #include "select_goods_dlg.h"
 #include "text/text.h"
@@ -440,7 +441,7 @@ int CTimeChartContent::DealCustomizedMessage(int code, MSG_PARAM param) {
             parentWnd->invalidate({rect.left, axis_->axis_rect.top, rect.right, axis_->axis_rect.bottom});
         return answer;
     }
-    if (code == static_cast<int>(UM_CHANGEGOODS)) {
+    if (code == static_cast<int>(UM_ANSWERCHANGE)) {
         link_message_info info{static_cast<std::uint32_t>(param.wParam), static_cast<std::uint32_t>(param.lParam)};
         setgoodsid(info);
         get_data();

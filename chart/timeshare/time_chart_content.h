@@ -18,6 +18,7 @@
 #include "button_strip.h"
 #include "chart/chart_ids.h"
 #include "chart_content_data.h"
+#include "panel_codes.h"
 #include "panelmanager/content_factory.h"
 #include "panelmanager/qvcontent.h"
 #include "qv_button.h"
@@ -26,6 +27,7 @@
 #include "time_chart_x_coordinate.h"
 #include "time_sub_block.h"
 #include "ui/menu.h"
+#include "view_messages.h"
 
 class QvWindowTip;
 class QvHtmlDialog;
@@ -34,20 +36,13 @@ class CMinuteTimeLuaInterface;
 
 // Menu command ids of the content.
 enum eTimeMenuId : int {
-    ID_TIME_KLINE = chart::kCmdTimeShare,
-    ID_TIME_F10 = chart::kCmdCompanyInfo,
+    ID_TIME_KLINE = ID_OPEN_STOCK,
+    ID_TIME_F10 = ID_COMPANY_INFO,
     ID_TIME_DAYS_FIRST = 45139,  // 45139 .. 45148: 1 .. 10 days
     ID_TIME_DAYS_LAST = 45148,
     ID_TIME_DELETE_OVERLAYS = chart::kCmdRemoveOverlays,
-    ID_TIME_GROUP_FIRST = 45454,  // the user's groups, at most 11
-    ID_TIME_GROUP_LAST = 45464,
 };
-// Commodity-change request posted to the host: wParam a heap record the
-// receiver frees, lParam the block id.
-inline constexpr std::uint32_t UM_REQUESTCHANGEGOODS = 45446;
-inline constexpr std::uint32_t UM_CHANGEGOODS = 45430;
 inline constexpr std::uint32_t UM_ADDSUBCHART = 45419;
-inline constexpr std::uint32_t UM_SELFBLOCKCHANGED_TIME = 46102;
 
 // What the share dialog answered: OK or cancel, share or keep a local copy,
 // and the address of the uploaded picture.

@@ -10,6 +10,7 @@
 #include "menu_members.h"
 #include "minute_time_lua.h"
 #include "owned_messages.h"
+#include "panel_codes.h"
 #include "qvutility.h"
 #include "select_goods_dlg.h"
 #include "text/text.h"
@@ -18,20 +19,11 @@
 #include "ui/message.h"
 #include "ui/message_ids.h"
 #include "ui/window.h"
+#include "view_messages.h"
 #include "window_tip.h"
 
 namespace {
 
-constexpr int kLButtonDown = 45001;
-constexpr int kLButtonUp = 45002;
-constexpr int kLButtonDblClk = 45003;
-constexpr int kRButtonDown = 45004;
-constexpr int kRButtonUp = 45005;
-constexpr int kMouseMove = 45007;
-constexpr int kMouseWheel = 45008;
-constexpr int kKeyDown = 45009;
-constexpr int kKeyUp = 45010;
-constexpr int kMouseLeave = 45013;
 constexpr int VK_F5 = 0x74;
 constexpr int VK_F10 = 0x79;
 constexpr int VK_F24 = 0x87;
@@ -65,12 +57,12 @@ plat::Menu CTimeChartContent::build_Menu() {
         std::vector<std::uint32_t> members;
         const std::uint32_t id = block_ ? block_->main_Data()->get_StockId() : 0;
         // Only the ids of the sub-menu's range: a twelfth group would carry another command's id.
-        const std::size_t n = std::min<std::size_t>(groups.size(), ID_TIME_GROUP_LAST - ID_TIME_GROUP_FIRST + 1);
+        const std::size_t n = std::min<std::size_t>(groups.size(), ID_ADD_SELFBLOCK_LAST - ID_ADD_SELFBLOCK_FIRST + 1);
         for (std::size_t i = 0; i < n; ++i) {
             const auto& fetch = chartDataApi().fetchBlockCommodity;
             const auto held = fetch ? fetch({groups[i].id}) : nullptr;
             const bool in = held && std::find(held->begin(), held->end(), id) != held->end();
-            sub.appendItem(ID_TIME_GROUP_FIRST + static_cast<int>(i), plat::text::readField(groups[i].name),
+            sub.appendItem(ID_ADD_SELFBLOCK_FIRST + static_cast<int>(i), plat::text::readField(groups[i].name),
                            in ? plat::MF_GRAYED : plat::MF_STRING);
         }
         menu.appendSubmenu(L"加入自选股", std::move(sub));
@@ -124,9 +116,9 @@ int CTimeChartContent::processmenu(int id) {
         setrectbyself(rect);
         return -1;
     }
-    if (id >= ID_TIME_GROUP_FIRST && id <= ID_TIME_GROUP_LAST) {
+    if (id >= ID_ADD_SELFBLOCK_FIRST && id <= ID_ADD_SELFBLOCK_LAST) {
         const auto groups = user_Groups();
-        const auto index = static_cast<std::size_t>(id - ID_TIME_GROUP_FIRST);
+        const auto index = static_cast<std::size_t>(id - ID_ADD_SELFBLOCK_FIRST);
         if (index >= groups.size()) return -1;
         insert_SelfBlock(groups[index].id, block_->main_Data()->get_StockId(),
                          plat::text::readField(groups[index].name));
@@ -151,7 +143,7 @@ void CTimeChartContent::insert_SelfBlock(std::uint32_t group, std::uint32_t id, 
     const int result = api.modifyBlockCommodity ? api.modifyBlockCommodity(group, {id}, 0, static_cast<unsigned>(-1)) : 1;
     if (result == 0) {
         if (const plat::Handle main = top_Window(parentWnd))
-            plat::post(main, UM_SELFBLOCKCHANGED_TIME, static_cast<plat::WParam>(group), 0);
+            plat::post(main, UM_SELFBLOCKCHANGED, static_cast<plat::WParam>(group), 0);
         show_Tip(L"已添加   " + goods_name + L"   至   [ " + name + L" ]   分组", QvWindowTip::e_ICON_DONE);
     } else if (result == 4) {
         show_Tip(name + L"  分组已满，添加失败！", QvWindowTip::e_ICON_REFUSED);
@@ -205,7 +197,7 @@ bool CTimeChartContent::KeyUp(int key) {
     request->goods = (*list)[static_cast<std::size_t>(i)];
     request->block = goods.block_id;
     request->flag = static_cast<std::uint8_t>(props_->ModifyShare ? 1 : 0);
-    qvpanel::OwnedRecords<qvpanel::StockChangeRecord>::Post(parentWnd->handle(), UM_REQUESTCHANGEGOODS,
+    qvpanel::OwnedRecords<qvpanel::StockChangeRecord>::Post(parentWnd->handle(), UM_CHANGESTOCKID,
                                                             std::move(request), goods.block_id);
     return true;
 }
@@ -353,22 +345,22 @@ int CTimeChartContent::DealStandardMessage(int code, WINDOWS_MSG msg) {
     const plat::Point p{msg.x, msg.y};
     const bool inside = rect.contains(p);
     switch (code) {
-    case kLButtonDown:
-    case kLButtonUp:
-    case kLButtonDblClk: {
+    case UM_LBUTTONDOWN:
+    case UM_LBUTTONUP:
+    case UM_LBUTTONDBLCLK: {
         if (!inside) return -1;
         int answer = offer_Blocks(code, msg);
         if (answer != 0) {
-            const bool took = code == kLButtonDown ? LButtonDown(p) : code == kLButtonUp ? LButtonUp(p) : LButtonDblClk(p);
+            const bool took = code == UM_LBUTTONDOWN ? LButtonDown(p) : code == UM_LBUTTONUP ? LButtonUp(p) : LButtonDblClk(p);
             answer = took ? 1 : 0;
         }
-        if (code == kLButtonDown && parentWnd) parentWnd->invalidate(rect);
+        if (code == UM_LBUTTONDOWN && parentWnd) parentWnd->invalidate(rect);
         return answer;
     }
-    case kRButtonDown:
+    case UM_RBUTTONDOWN:
         if (block_->inspect() && parentWnd) plat::post(parentWnd->handle(), plat::WM_COMMAND, UM_GRAPHINSPECT, 0);
         return 1;
-    case kRButtonUp: {
+    case UM_RBUTTONUP: {
         int answer = block_->DealStandardMessage(code, msg);
         if (answer == -1)
             for (auto& sub : subs_)
@@ -376,7 +368,7 @@ int CTimeChartContent::DealStandardMessage(int code, WINDOWS_MSG msg) {
         if (answer == -1) answer = RButtonUp(p) ? 1 : 0;
         return answer;
     }
-    case kMouseMove: {
+    case UM_MOUSEMOVE: {
         if (!inside) return -1;
         if (MouseMove(p)) return 0;
         int answer = block_->DealStandardMessage(code, msg);
@@ -386,17 +378,17 @@ int CTimeChartContent::DealStandardMessage(int code, WINDOWS_MSG msg) {
         if (axis_) axis_->on_MouseMove(p.x, p.y);
         return answer;
     }
-    case kMouseWheel:
+    case UM_MOUSEWHEEL:
         KeyUp(msg.nDelta < 1 ? plat::VK_NEXT : plat::VK_PRIOR);
         return -1;
-    case kKeyDown: {
+    case UM_KEYDOWN: {
         const int answer = block_->DealStandardMessage(code, msg);
         if (block_->inspect())
             for (auto& sub : subs_) sub->DealStandardMessage(code, msg);
         KeyDown(msg.nChar);
         return answer;
     }
-    case kKeyUp: {
+    case UM_KEYUP: {
         if (msg.nChar == plat::VK_ESCAPE && block_->inspect()) {
             if (parentWnd) plat::post(parentWnd->handle(), plat::WM_COMMAND, UM_GRAPHINSPECT, 0);
             return 0;
@@ -405,7 +397,7 @@ int CTimeChartContent::DealStandardMessage(int code, WINDOWS_MSG msg) {
         if (answer == 0) return 0;
         return KeyUp(msg.nChar) ? 0 : answer;
     }
-    case kMouseLeave:
+    case UM_MOUSELEAVE:
         block_->DealStandardMessage(code, msg);
         if (tabs_) tabs_->on_MouseLeave();
         if (add_button_.visible) add_button_.on_MouseLeave();

@@ -11,6 +11,7 @@
 #include "graph_setting.h"
 #include "indicator_series.h"
 #include "legend.h"
+#include "panel_codes.h"
 #include "panelmanager/qvcontent.h"
 #include "quantcore/language/result_item.h"
 #include "quantcore/store/ansi_text.h"
@@ -437,12 +438,12 @@ int CTimeSubBlock::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
     const plat::Point p{msg.x, msg.y};
     const int drawn = lines_enabled ? line_ui_->on_Message(id, p, static_cast<int>(msg.nChar)) : -1;
     if (drawn == 0) return 0;
-    if (id == 45007 && closable) track_CloseButton(msg.x, msg.y);
+    if (id == UM_MOUSEMOVE && closable) track_CloseButton(msg.x, msg.y);
     // The cursor minute may have moved: the legend shows its values.
-    if (legend_ && host_ && (id == 45007 || (id == 45009 && (msg.nChar == plat::VK_LEFT || msg.nChar == plat::VK_RIGHT))))
+    if (legend_ && host_ && (id == UM_MOUSEMOVE || (id == UM_KEYDOWN && (msg.nChar == plat::VK_LEFT || msg.nChar == plat::VK_RIGHT))))
         host_->invalidate(legend_->get_Rect(), false);
     if (!lines_enabled) return -1;
-    if (id == 45002) return lines_.on_LButtonUp(p.x, p.y) ? 0 : -1;
-    if (id == 45013) lines_.on_MouseLeave();
+    if (id == UM_LBUTTONUP) return lines_.on_LButtonUp(p.x, p.y) ? 0 : -1;
+    if (id == UM_MOUSELEAVE) lines_.on_MouseLeave();
     return -1;
 }

@@ -16,6 +16,7 @@
 #include "axis_tick.h"
 #include "basic_block.h"
 #include "chart/drawtools/draw_line_manager.h"
+#include "chart_messages.h"
 #include "fund_flow_source.h"
 #include "self_graph_data.h"
 
@@ -31,8 +32,6 @@ bool calc_GeneralTicks(int top, int bottom, double high, double low, double base
 
 // The pane name whose indicator reads fund-flow data.
 inline constexpr const wchar_t* kFundFlowPaneName = L"机构筹码";
-// Arrival of fund-flow data: wParam the number of the request answered.
-inline constexpr int UM_BREAKEVENDATACOMING = 45432;
 
 class CTimeSubBlock : public CBasic_Block {
 public:

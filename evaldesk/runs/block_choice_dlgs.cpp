@@ -18,11 +18,9 @@
 #include "ui/controls/tree_view.h"
 #include "ui/dialogs.h"
 #include "ui/message.h"
+#include "view_messages.h"
 
 namespace {
-
-// Tells the main window that a user block was made or renamed.
-constexpr std::uint32_t kUserBlockChangedMessage = 46102;  // UM_SELFBLOCKCHANGED
 
 std::vector<std::uint32_t> userBlockIds() {
     std::vector<std::uint32_t> ids;
@@ -151,7 +149,7 @@ void CSelectBlockDlg::OnBtnNew() {
     }
     if (ids.size() + 1 >= evaldesk::kMaxUserBlocks)
         if (auto* create = FindControl(1030)) create->SetEnabled(false);
-    plat::post(CFmlTreeWnd::MainWindow(), kUserBlockChangedMessage, id, 0);
+    plat::post(CFmlTreeWnd::MainWindow(), UM_SELFBLOCKCHANGED, id, 0);
 }
 
 void CSelectBlockDlg::OnEndLabelEdit(const plat::NotifyTreeLabel& label) {
@@ -172,7 +170,7 @@ void CSelectBlockDlg::OnEndLabelEdit(const plat::NotifyTreeLabel& label) {
     stock_block_mgr::instance().update_self_block();
     tree->setText(label.item, label.text);
     if (id == m_nBlockId) OnSelChanged();
-    plat::post(CFmlTreeWnd::MainWindow(), kUserBlockChangedMessage, id, 0);
+    plat::post(CFmlTreeWnd::MainWindow(), UM_SELFBLOCKCHANGED, id, 0);
 }
 
 void CSelectBlockDlg::OnClick(ui::CEventObject* sender, ui::CTalvorArgs&) {

@@ -16,6 +16,7 @@
 #include "ui/message.h"
 #include "ui/window.h"
 #include "ui_messages.h"
+#include "view_messages.h"
 
 namespace {
 
@@ -237,7 +238,7 @@ plat::LResult CEvaluate_ResultDlg::handleMessage(plat::Message& m) {
         if (!rows.empty() && static_cast<size_t>(rows.front()) < m_vecSummaries.size()) {
             const stTradeTestSummary& s = m_vecSummaries[static_cast<size_t>(rows.front())];
             if (s.commodity_id > 0 && CFmlTreeWnd::MainWindow())
-                plat::post(CFmlTreeWnd::MainWindow(), evaldesk::UM_SHOWRESULTSTOCK, static_cast<plat::WParam>(s.commodity_id), -1);
+                plat::post(CFmlTreeWnd::MainWindow(), UM_SHOWRESULTSTOCK, static_cast<plat::WParam>(s.commodity_id), -1);
         }
         return 0;
     }

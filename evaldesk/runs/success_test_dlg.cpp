@@ -27,6 +27,7 @@
 #include "ui/dialogs.h"
 #include "ui/message.h"
 #include "ui_messages.h"
+#include "view_messages.h"
 
 namespace {
 
@@ -369,7 +370,7 @@ plat::LResult CSuccessTestDlg::handleMessage(plat::Message& m) {
                 const auto* activate = reinterpret_cast<plat::NotifyItemActivate*>(m.lparam);
                 if (const tagEXPL_RESULT* r = RowRecord(activate->iItem))
                     if (CFmlTreeWnd::MainWindow())
-                        plat::post(CFmlTreeWnd::MainWindow(), evaldesk::UM_SHOWRESULTSTOCK, r->commodity_id, -1);
+                        plat::post(CFmlTreeWnd::MainWindow(), UM_SHOWRESULTSTOCK, r->commodity_id, -1);
                 return 0;
             }
             break;

@@ -21,10 +21,10 @@
 #include "ui/application.h"
 #include "ui/controls/tree_view.h"
 #include "ui/dialogs.h"
+#include "view_messages.h"
 
 namespace {
 
-constexpr std::uint32_t kUserBlockChanged = 46102;
 
 TEST(UserBlockIds, LowestFreeIdFromTheFirst) {
     struct Case {
@@ -98,7 +98,7 @@ protected:
     bool mainWindowHeard(std::size_t count) {
         return testkit::waitFor([&] {
             plat::Application::processEvents();
-            return main_.received(kUserBlockChanged).size() >= count;
+            return main_.received(UM_SELFBLOCKCHANGED).size() >= count;
         });
     }
 
@@ -127,7 +127,7 @@ TEST_F(UserBlockDialog, NewBlockTakesTheGapAndIsNamedAtOnce) {
     EXPECT_TRUE(tree->isEditingLabel());
     EXPECT_EQ(dlg.m_nBlockId, 0xFFFD0003u);
     ASSERT_TRUE(mainWindowHeard(1));
-    EXPECT_EQ(main_.received(kUserBlockChanged)[0].wparam, 0xFFFD0003u);
+    EXPECT_EQ(main_.received(UM_SELFBLOCKCHANGED)[0].wparam, 0xFFFD0003u);
     plat::Application::processEvents();
     EXPECT_TRUE(dlg.grab().save(std::filesystem::path(EVALDESK_SHOT_DIR) / "evaldesk_select_block_new.png"));
 
@@ -193,12 +193,12 @@ TEST_F(UserBlockDialog, RefusedChangesLeaveTheTree) {
     EXPECT_EQ(changes_.size(), 2u);
     EXPECT_EQ(tree->text(first), text);
     // The main window heard nothing: a later message arrives alone.
-    plat::post(main_.handle(), kUserBlockChanged + 1, 0, 0);
+    plat::post(main_.handle(), UM_SELFBLOCKCHANGED + 1, 0, 0);
     ASSERT_TRUE(testkit::waitFor([&] {
         plat::Application::processEvents();
-        return !main_.received(kUserBlockChanged + 1).empty();
+        return !main_.received(UM_SELFBLOCKCHANGED + 1).empty();
     }));
-    EXPECT_TRUE(main_.received(kUserBlockChanged).empty());
+    EXPECT_TRUE(main_.received(UM_SELFBLOCKCHANGED).empty());
     dlg.EndDialog(plat::IDCANCEL);
 }
 

@@ -16,15 +16,9 @@
 #include "ui/dialog_parts.h"
 #include "ui/font.h"
 #include "ui/live_room_hooks.h"
+#include "ui/program_messages.h"
 
 namespace {
-
-// What the browser program reports to the window that started it.
-constexpr std::uint32_t kPageBrowserReadyMessage = 45602;   // wParam: its window
-constexpr std::uint32_t kPageBrowserLoadedMessage = 45607;  // the page has loaded
-// Places the browser program's window: wParam x | y << 16, lParam
-// width | height << 16, in screen coordinates.
-constexpr std::uint32_t kPageBrowserMoveMessage = 45615;
 
 // The program, how long its end may take before it is killed.
 constexpr const char* kPageBrowserProgram = "Qv3W";
@@ -120,7 +114,7 @@ void CBrowserPageDlg<T>::OnCloseClicked(ui::CEventObject*, ui::CTalvorArgs&) {
 template <class T>
 plat::LResult CBrowserPageDlg<T>::handleMessage(plat::Message& m) {
     switch (m.id) {
-        case kPageBrowserReadyMessage: {
+        case QV_3WINITFANISH: {
             const plat::Handle known = program_.Window();
             program_.OnReady(static_cast<plat::Handle>(m.wparam));
             // The program's load report may overtake the report that names
@@ -128,7 +122,7 @@ plat::LResult CBrowserPageDlg<T>::handleMessage(plat::Message& m) {
             if (pageLoaded_ && known == 0 && program_.Window() != 0) OnBrowserWindowReady();
             return 0;
         }
-        case kPageBrowserLoadedMessage:
+        case WM_3WLOADFANISH:
             pageLoaded_ = true;
             OnBrowserWindowReady();
             return 0;
@@ -151,7 +145,7 @@ void CBrowserPageDlg<T>::OnBrowserWindowReady() {
     const plat::Rect c = this->clientRect();
     const plat::Point origin = this->clientToScreen(plat::Point{1, 26});
     placed_ = plat::Rect::fromSize(origin.x, origin.y, c.width() - 2, c.height() - browserHeightCut_);
-    plat::post(browser, kPageBrowserMoveMessage, packPagePoint(placed_->left, placed_->top),
+    plat::post(browser, QV_3WMOVEWINDOW, packPagePoint(placed_->left, placed_->top),
                static_cast<plat::LParam>(packPagePoint(placed_->width(), placed_->height())));
 }
 

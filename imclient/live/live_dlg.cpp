@@ -14,11 +14,11 @@
 #include "skin_images.h"
 #include "text/text.h"
 #include "ui/font.h"
+#include "ui/program_messages.h"
 #include "ui/region.h"
 
 namespace {
 
-constexpr std::uint32_t QV_3WMOVEWINDOW = 45615;
 constexpr std::uint32_t kRoomPrivate1031 = 1031;
 constexpr int kReferenceWidth = 800;
 constexpr plat::Color kTitleTextColour = plat::rgb(24, 44, 79);

@@ -12,11 +12,10 @@
 #include <string>
 
 #include "core/json_node.h"
+#include "ui/program_messages.h"
 #include "ui/types.h"
 
 inline constexpr int kRoomPageRequestType = 17;
-inline constexpr std::uint32_t QV_3WINITFANISH = 45602;
-inline constexpr std::uint32_t QV_3WTITLECHANGED = 45618;
 inline constexpr int kRoomLinkTimeoutMs = 3000;
 
 // One page message: {"id": n, "param": [texts, integers, booleans]}.

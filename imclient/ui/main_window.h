@@ -30,6 +30,7 @@
 #include "purple/main_window_services.h"
 #include "talvor_dialog.h"
 #include "ui/controls/tree_view.h"
+#include "ui/program_messages.h"
 
 namespace plat {
 class ComboBox;
@@ -56,15 +57,6 @@ inline constexpr std::uint32_t UM_OPENCIRCLECHAT = 1142;
 inline constexpr std::uint32_t UM_OPENIMCHAT = 1143;  // wparam account, lparam new std::string (UTF-8 user)
 inline constexpr std::uint32_t UM_DESTROYTOOLWINDOW = 1144;
 inline constexpr std::uint32_t UM_REFRESHFOLLOWLISTS = 1145;
-inline constexpr std::uint32_t UM_IMREADY = 45700;
-inline constexpr std::uint32_t UM_IMOPENBLOG = 45701;
-inline constexpr std::uint32_t UM_IMACTIVATEMAIN = 45702;
-inline constexpr std::uint32_t UM_IMOPENNEWS = 45703;
-inline constexpr std::uint32_t UM_IMQUIT = 45704;
-inline constexpr std::uint32_t UM_IMOPENSTOCK = 45706;
-inline constexpr std::uint32_t UM_IMSHOW = 45707;
-inline constexpr std::uint32_t UM_IMSHARESTOCKS = 45708;
-inline constexpr std::uint32_t UM_KICKEDOUT = 45709;
 
 // The capture hot key's id (Alt+Shift+X).
 inline constexpr int kCaptureHotKeyId = 0x6002;

@@ -11,13 +11,12 @@
 #include "system/system.h"
 #include "ui/dialogs.h"
 #include "ui/image.h"
+#include "ui/program_messages.h"
 
 class CLoginList;
 
 namespace login::ui {
 
-inline constexpr unsigned QV_3WINITFANISH = 45602;
-inline constexpr unsigned QV_3WTITLECHANGED = 45618;
 inline constexpr const char kBrowserProgram[] = "Qv3W";
 inline constexpr const char kBrowserCache[] = "qirvo_third";
 

@@ -34,12 +34,12 @@ std::optional<PaneRequest> ParsePaneCall(const std::string& method, const std::s
         const int value = JsonAsInt(kind);
         const auto text = stringAt(args.get(), 1);
         if (value < 0 || value > 0xFFFF || !text) return std::nullopt;
-        return PaneRequest{kBrowserMessage, plat::text::fromUtf8(*text), static_cast<std::uintptr_t>(value)};
+        return PaneRequest{UM_QV3WMSGCOMING, plat::text::fromUtf8(*text), static_cast<std::uintptr_t>(value)};
     }
     if (method == "sendtoim" && count == 1) {
         const auto text = stringAt(args.get(), 0);
         if (!text) return std::nullopt;
-        return PaneRequest{kSendToIm, plat::text::fromUtf8(*text), 0};
+        return PaneRequest{UM_SENDTOIM, plat::text::fromUtf8(*text), 0};
     }
     return std::nullopt;
 }

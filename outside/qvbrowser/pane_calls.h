@@ -15,10 +15,10 @@
 #include <optional>
 #include <string>
 
+#include "ui/program_messages.h"
+
 namespace qvbrowser {
 
-inline constexpr std::uint32_t kBrowserMessage = 45606;  // UM_QV3WMSGCOMING
-inline constexpr std::uint32_t kSendToIm = 45705;        // UM_SENDTOIM
 // The longest text a page hands over, in UTF-8 bytes.
 inline constexpr std::size_t kMaxCallText = 8 * 1024;
 

@@ -14,7 +14,7 @@ class ReportWindow : public plat::Window {
 public:
     ~ReportWindow() override { destroy(); }
     plat::LResult handleMessage(plat::Message& m) override {
-        if (m.id == Qv3wMgr::kReadyReport) {
+        if (m.id == QV_3WINITFANISH) {
             Qv3wMgr::Instance().OnReady(static_cast<plat::Handle>(m.wparam));
             return 0;
         }

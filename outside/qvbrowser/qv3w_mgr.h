@@ -5,7 +5,7 @@
 // and closes them when the main view goes.
 //
 // A record that finds no live browser program starts one, whose
-// ready report (45602 with its window) comes to a window of the manager's
+// ready report (QV_3WINITFANISH with its window) comes to a window of the manager's
 // own; the records wait for that report and then go to it.
 //
 // UI thread only.
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ui/message.h"
+#include "ui/program_messages.h"
 
 namespace plat {
 class Window;
@@ -47,8 +48,6 @@ public:
     // still there: 1 when it is a live window, else 0.
     plat::LResult recvstateback(plat::WParam wParam, plat::LParam lParam);
 
-    // The browser program's ready report (QV_3WINITFANISH, its window).
-    static constexpr std::uint32_t kReadyReport = 45602;
     // The window the started browser programs report to; 0 before the
     // first start.
     plat::Handle ReportWindow() const;

@@ -10,11 +10,11 @@
 
 #include "pop_notice.h"
 #include "ui/image.h"
+#include "ui/program_messages.h"
 #include "ui/window.h"
 
 namespace qvpop {
 
-inline constexpr std::uint32_t UM_NEWSCLICKED = 32869;  // WM_APP + 101
 
 class PopWindow : public plat::Window {
 public:

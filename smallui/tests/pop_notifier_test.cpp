@@ -37,7 +37,7 @@ public:
 
 protected:
     plat::LResult handleMessage(plat::Message& m) override {
-        if (m.id == qvpop::UM_NEWSCLICKED) {
+        if (m.id == UM_NEWSCLICKED) {
             clicks.push_back(m.wparam);
             return 0;
         }

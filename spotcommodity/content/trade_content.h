@@ -19,10 +19,6 @@
 class CSpotTrade_Mgr;
 class CSpotTrade_SerializeData;
 
-// The single-stock panel's quick order: wParam the clicked title, lParam
-// the price in hundredths.
-inline constexpr int UM_QUICKORDER = 45438;
-
 class Trade_Content : public QvContent {
 public:
     DECLARE_QV_CONTENT(Trade_Content)

@@ -24,12 +24,9 @@
 #include <vector>
 
 #include "panelmanager/auto_share_request.h"
+#include "panelmanager/panel_codes.h"
 
 class asio_timer;
-
-// The message that carries one request to the page's host window; the page
-// relays it to every content and frees the record once all have seen it.
-constexpr std::uint32_t UM_AUTOSHARE = 45436;
 
 // One list line: blanks around it removed, split at commas, empty fields
 // dropped, fields past the sixth ignored, missing ones 0. Nothing when a

@@ -76,7 +76,7 @@ bool QvSystemTray::Create(plat::Window* frame, const plat::Image& icon, const st
     state_ = std::move(state);
     if (!exists() && !create(nullptr, plat::Rect{0, 0, 1, 1}, plat::ws::Tool | plat::ws::Frameless)) return false;
     // The tip holds at most 127 characters, the balloon 255 and its title 63.
-    if (!icon_.add(handle(), kNotifyMessage, kIconId, icon, tip.substr(0, 127))) return false;
+    if (!icon_.add(handle(), UM_TRAYNOTIFY, kIconId, icon, tip.substr(0, 127))) return false;
     // Desktops without balloon messages keep the icon alone.
     if (!balloon.empty()) icon_.showBalloon(balloonTitle.substr(0, 63), balloon.substr(0, 255), 20000, plat::NIIF_WARNING);
     return true;
@@ -99,7 +99,7 @@ int QvSystemTray::DefaultCommand() const {
 }
 
 plat::LResult QvSystemTray::handleMessage(plat::Message& m) {
-    if (m.id == kNotifyMessage) {
+    if (m.id == UM_TRAYNOTIFY) {
         if (m.wparam != static_cast<plat::WParam>(kIconId) || !frame_) return 0;
         if (m.lparam == plat::WM_RBUTTONUP) {
             const plat::Menu menu = BuildMenu(state_ ? state_() : MenuState{}, true);

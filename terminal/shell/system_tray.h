@@ -17,7 +17,6 @@ namespace shell {
 
 class QvSystemTray : public plat::Window {
 public:
-    static constexpr std::uint32_t kNotifyMessage = 32778;  // UM_TRAYNOTIFY
     static constexpr int kIconId = 351;
 
     // The checked and enabled states of the menu, asked when it opens.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "chart/chart_ids.h"
 #include "content_factory.h"
 #include "frame_rules.h"
 #include "input_spirit.h"
@@ -427,10 +428,11 @@ bool CTalvorView::OnCommand(int id) {
             if (hooks_.toolBoxExists && hooks_.toolBoxExists()) OnToolBoxCommand(id);
             return true;
         default:
-            if (id == 45110 || (id >= 45154 && id <= 45242)) {
+            // The charts' drawing tools and cross-hair window, from the tool bar.
+            if (id == chart::kCmdGraphInspect || (id >= chart::kCmdDrawLineFirst && id <= chart::kCmdHideLinesCell)) {
                 const QvContent* active = page_->GetActiveContent();
                 const int kind = active ? active->get_ContentType() : 0;
-                if (id == 45110 || kind == 5 || kind == 8) page_->DealCommandMessage(id);
+                if (id == chart::kCmdGraphInspect || kind == 5 || kind == 8) page_->DealCommandMessage(id);
                 return true;
             }
             return false;

@@ -32,15 +32,12 @@
 #include "text/text.h"
 #include "ui/application.h"
 #include "ui/message.h"
+#include "ui/program_messages.h"
 #include "ui/window.h"
 
 namespace {
 
-constexpr std::uint32_t kFirstImMessage = 45700;
-constexpr std::uint32_t kLastImMessage = 45709;
-constexpr std::uint32_t kQuitMessage = 45704;
 constexpr std::uintptr_t kWatchTimer = 1;
-constexpr std::uint32_t kBrowserReady = 45602;
 constexpr int kRoomPageType = 17;
 constexpr int kForumShareType = 12;
 constexpr int kBlogShareType = 13;
@@ -79,12 +76,12 @@ public:
     }
 
     plat::LResult handleMessage(plat::Message& m) override {
-        if (m.id >= kFirstImMessage && m.id <= kLastImMessage) {
-            if (m.id == kFirstImMessage) clientWindow_ = static_cast<plat::Handle>(m.wparam);
+        if (m.id >= kImMessageFirst && m.id <= kImMessageLast) {
+            if (m.id == UM_IMREADY) clientWindow_ = static_cast<plat::Handle>(m.wparam);
             write(std::to_string(m.id) + " " + std::to_string(m.wparam) + " " + std::to_string(m.lparam));
             return 0;
         }
-        if (m.id == kBrowserReady && m.wparam != 0 && browserWindow_ == 0) {
+        if (m.id == QV_3WINITFANISH && m.wparam != 0 && browserWindow_ == 0) {
             browserWindow_ = static_cast<plat::Handle>(m.wparam);
             while (!roomRequests_.empty()) {
                 forwardRoomRequest(roomRequests_.front());
@@ -147,7 +144,7 @@ private:
                 plat::Application::quit(0);
                 return;
             }
-            if (clientWindow_ != 0) plat::post(clientWindow_, kQuitMessage, 0, 0);
+            if (clientWindow_ != 0) plat::post(clientWindow_, UM_IMQUIT, 0, 0);
             if (!client_.wait(std::chrono::seconds(10))) client_.kill(), client_.wait();
         }
         if (!noClient_ && !client_.running()) {

@@ -11,6 +11,7 @@
 
 #include "button_unit.h"
 #include "chart_data_api.h"
+#include "panel_codes.h"
 #include "qv_timer.h"
 #include "qvutility.h"
 #include "text/text.h"
@@ -220,7 +221,7 @@ void CCmdContent::RecvLinkInfo(const link_message_info& info) {
 }
 
 int CCmdContent::DealCustomizedMessage(int code, MSG_PARAM param) {
-    if (code == UM_CMDCONTENT_SELECTED) {
+    if (code == UM_CMDCONTENT_SELECT) {
         goods.goods_id = static_cast<std::uint32_t>(param.lParam);
         start_Timer();
     }
@@ -230,7 +231,7 @@ int CCmdContent::DealCustomizedMessage(int code, MSG_PARAM param) {
 int CCmdContent::DealStandardMessage(int code, WINDOWS_MSG msg) {
     const plat::Point p{msg.x, msg.y};
     switch (code) {
-        case 45001: {
+        case UM_LBUTTONDOWN: {
             const bool inside = std::any_of(buttons_.begin(), buttons_.end(),
                                             [&](const buttoninfo& b) { return b.unit && b.unit->rect.contains(p); });
             if (!inside) return -1;
@@ -240,7 +241,7 @@ int CCmdContent::DealStandardMessage(int code, WINDOWS_MSG msg) {
             if (taken && parentWnd) parentWnd->invalidate(rect, false);
             return taken ? 0 : -1;
         }
-        case 45002:
+        case UM_LBUTTONUP:
             for (const buttoninfo& b : buttons_) {
                 if (!b.unit || !b.unit->on_LButtonUp(p.x, p.y)) continue;
                 caption_ = b.text;
@@ -250,8 +251,8 @@ int CCmdContent::DealStandardMessage(int code, WINDOWS_MSG msg) {
                 return 0;
             }
             return -1;
-        case 45007:
-        case 45013: {
+        case UM_MOUSEMOVE:
+        case UM_MOUSELEAVE: {
             bool changed = false;
             for (const buttoninfo& b : buttons_) {
                 if (!b.unit) continue;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "panel_codes.h"
 #include "panelmanager/content_factory.h"
 #include "panelmanager/panel_content_data.h"
 #include "panelmanager/qvcontent.h"
@@ -21,13 +22,6 @@
 
 class CCmdButtonUnitDraw;
 class QvTimer;
-
-// The command the main view runs for a cmdid-2 button: wParam a new[]-ed,
-// zero-terminated wide text the receiver frees with delete[], lParam 2.
-inline constexpr unsigned UM_CMDCONTENT_COMMAND = 45443;
-// A quote list that the bar opened for a block reports its selected
-// commodity: wParam the list, lParam the commodity id.
-inline constexpr int UM_CMDCONTENT_SELECTED = 45445;
 
 class CCmdContent : public QvContent {
 public:

@@ -11,6 +11,7 @@
 #include "cmd_content.h"
 #include "content_factory.h"
 #include "owned_messages.h"
+#include "panel_codes.h"
 #include "panelmanager/qvnodepanel.h"
 #include "quotation.h"
 #include "qv_timer.h"
@@ -115,7 +116,7 @@ void CCmdContent::processcmd(const buttoninfo& button) {
         case 2: {
             if (parentWnd == nullptr) return;
             // The main view takes the text from the process's registry and frees it.
-            qvpanel::PostOwnedText(parentWnd->handle(), UM_CMDCONTENT_COMMAND, button.cmdcontext, 2);
+            qvpanel::PostOwnedText(parentWnd->handle(), UM_PROCESSCMDCONTENT, button.cmdcontext, 2);
             return;
         }
         case 1:

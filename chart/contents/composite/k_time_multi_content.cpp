@@ -5,8 +5,11 @@
 #include "button_strip.h"
 #include "chart_data_api.h"
 #include "chart_makers.h"
+#include "chart_messages.h"
+#include "panel_codes.h"
 #include "text/text.h"
 #include "theme.h"
+#include "timeshare_messages.h"
 #include "ui/window.h"
 #include "widget_support.h"
 
@@ -16,9 +19,6 @@ namespace {
 
 // The charts' title indent: names start this far from the pane's left edge.
 constexpr int kPairTitleIndent = 12;
-constexpr int kPairDataKLine = 45422;
-constexpr int kPairDataTime = 45423;
-constexpr int kPairChangeGoods = 45430;
 
 }  // namespace
 
@@ -141,18 +141,18 @@ int KTimeMultiContent::DealStandardMessage(int code, WINDOWS_MSG msg) {
     if (!inner_) return -1;
     const plat::Point p{msg.x, msg.y};
     const bool inside = rect.contains(p);
-    if (code == 45001 && inside) {
+    if (code == UM_LBUTTONDOWN && inside) {
         const bool switched = LButtonDown(p);
         if (switched && parentWnd) parentWnd->invalidate(rect, false);
         const int answer = inner_->DealStandardMessage(code, msg);
         return answer == -1 ? (switched ? 1 : 0) : 0;
     }
-    if (code == 45007 && inside) {
+    if (code == UM_MOUSEMOVE && inside) {
         if (tabs_ && tabs_->on_MouseMove(p) && parentWnd) parentWnd->invalidate(tabs_->rect(), false);
         inner_->DealStandardMessage(code, msg);
         return -1;
     }
-    if (code == 45013) {
+    if (code == UM_MOUSELEAVE) {
         if (tabs_ && tabs_->on_MouseLeave() && parentWnd) parentWnd->invalidate(tabs_->rect(), false);
         inner_->DealStandardMessage(code, msg);
         return -1;
@@ -162,7 +162,7 @@ int KTimeMultiContent::DealStandardMessage(int code, WINDOWS_MSG msg) {
 }
 
 int KTimeMultiContent::DealCustomizedMessage(int code, MSG_PARAM param) {
-    if (code == kPairDataKLine || code == kPairDataTime) {
+    if (code == UM_KDATACOMING || code == UM_TIMEDATACOMING) {
         const auto& fetch = chartDataApi().fetchCommodity;
         if (const auto record = fetch && goods.goods_id ? fetch(goods.goods_id) : nullptr) {
             const std::wstring name = plat::text::readField(record->name);
@@ -171,11 +171,11 @@ int KTimeMultiContent::DealCustomizedMessage(int code, MSG_PARAM param) {
                 if (parentWnd) parentWnd->invalidate(name_rect_, false);
             }
         }
-    } else if (code == kPairChangeGoods) {
+    } else if (code == UM_ANSWERCHANGE) {
         setgoodsid({static_cast<std::uint32_t>(param.wParam), static_cast<std::uint32_t>(param.lParam)});
         Notify(goods);
         if (parentWnd) parentWnd->invalidate(rect, false);
     }
     if (inner_) return inner_->DealCustomizedMessage(code, param);
-    return code == kPairChangeGoods ? 0 : -1;
+    return code == UM_ANSWERCHANGE ? 0 : -1;
 }

@@ -5,17 +5,17 @@
 #include <cmath>
 
 #include "chart_data_api.h"
+#include "chart_messages.h"
 #include "graph_setting.h"
 #include "mult_stock_content.h"
+#include "panel_codes.h"
 #include "panelmanager/qvnodepanel.h"
 #include "ui/message.h"
 #include "ui/window.h"
+#include "view_messages.h"
 
 namespace {
 
-constexpr int kMultPeriodFirst = 45305;
-constexpr int kMultPeriodLast = 45320;
-constexpr unsigned kMultSelfBlockChanged = 46102;
 constexpr std::uint32_t kMultSelfBlockFirst = 0xFFFD0001u;
 constexpr std::uint32_t kMultSelfBlockEnd = 0xFFFD000Bu;
 
@@ -40,30 +40,30 @@ void CQvMultStock_Content::double_Click(int code, const WINDOWS_MSG& msg, int& a
 int CQvMultStock_Content::DealStandardMessage(int code, WINDOWS_MSG msg) {
     if (!panel_) return -1;
     switch (code) {
-        case 45001:
+        case UM_LBUTTONDOWN:
             panel_->DealStandardMessage(code, msg);
             if (parentWnd) parentWnd->invalidate(rect, false);
             return -1;
-        case 45002: panel_->DealStandardMessage(code, msg); return -1;
-        case 45003: {
+        case UM_LBUTTONUP: panel_->DealStandardMessage(code, msg); return -1;
+        case UM_LBUTTONDBLCLK: {
             int answer = -1;
             double_Click(code, msg, answer);
             return answer;
         }
-        case 45005:
+        case UM_RBUTTONUP:
             if (rect.contains({msg.x, msg.y})) RButtonUp();
             return -1;
-        case 45008: process_ChangeStockIds(msg.nDelta <= 0 ? 34 : 33); return 0;
-        case 45009:
+        case UM_MOUSEWHEEL: process_ChangeStockIds(msg.nDelta <= 0 ? 34 : 33); return 0;
+        case UM_KEYDOWN:
             if (msg.nChar >= 37 && msg.nChar <= 40) change_ActiveContent(msg.nChar);
             return -1;
-        case 45010: break;
+        case UM_KEYUP: break;
         default: return -1;
     }
     switch (msg.nChar) {
         case 13: {
             int answer = -1;
-            double_Click(45003, msg, answer);
+            double_Click(UM_LBUTTONDBLCLK, msg, answer);
             return answer;
         }
         case 33:
@@ -72,7 +72,7 @@ int CQvMultStock_Content::DealStandardMessage(int code, WINDOWS_MSG msg) {
             process_ChangeStockIds(msg.nChar);
             const auto all = charts();
             if (had_empties && !all.empty() && is_KLine(all.front()))
-                DealCustomizedMessage(kMultPeriodFirst + period_Of(all.front()), {});
+                DealCustomizedMessage(UM_CHANGETIMEUNITRNG + period_Of(all.front()), {});
             if (parentWnd) parentWnd->invalidate(rect, false);
             return 0;
         }
@@ -107,9 +107,9 @@ int CQvMultStock_Content::DealCustomizedMessage(int code, MSG_PARAM param) {
 }
 
 void CQvMultStock_Content::set_TimeMenuChecked(plat::Menu& menu) const {
-    for (int id = kMultPeriodFirst; id <= kMultPeriodLast; ++id) menu.checkItem(id, false);
+    for (int id = UM_CHANGETIMEUNITRNG; id <= UM_CHANGETIMEUNITRNGEND; ++id) menu.checkItem(id, false);
     const auto all = charts();
-    menu.checkItem(kMultPeriodFirst + (all.empty() ? 1 : period_Of(all.front())), true);
+    menu.checkItem(UM_CHANGETIMEUNITRNG + (all.empty() ? 1 : period_Of(all.front())), true);
 }
 
 plat::Menu CQvMultStock_Content::build_Menu() const {
@@ -121,7 +121,7 @@ plat::Menu CQvMultStock_Content::build_Menu() const {
     if (kline) {
         plat::Menu periods;
         for (const auto& [code, name] : CGraphSetting::instance().get_PeriodTable())
-            periods.appendItem(kMultPeriodFirst + code, name);
+            periods.appendItem(UM_CHANGETIMEUNITRNG + code, name);
         set_TimeMenuChecked(periods);
         menu.appendSeparator();
         menu.appendSubmenu(L"周期选择\tF8/[/]", std::move(periods));
@@ -134,8 +134,8 @@ void CQvMultStock_Content::RButtonUp() {
     const int id = menu.track(plat::Window::cursorPos(), parentWnd ? parentWnd->handle() : 0,
                               plat::TPM_RETURNCMD);
     if (id == 0) return;
-    if (id < 45300) DealCommandMessage(id);
-    else if (id >= kMultPeriodFirst && id <= kMultPeriodLast) DealCustomizedMessage(id, {});
+    if (id < UM_BEGIN) DealCommandMessage(id);
+    else if (id >= UM_CHANGETIMEUNITRNG && id <= UM_CHANGETIMEUNITRNGEND) DealCustomizedMessage(id, {});
 }
 
 void CQvMultStock_Content::change_ActiveContent(int key) {
@@ -160,7 +160,7 @@ void CQvMultStock_Content::change_ActiveContent(int key) {
     WINDOWS_MSG press;
     press.x = (r.left + r.right) / 2;
     press.y = (r.top + r.bottom) / 2;
-    DealStandardMessage(45001, press);
+    DealStandardMessage(UM_LBUTTONDOWN, press);
 }
 
 void CQvMultStock_Content::process_ChangeStockIds(int key) {
@@ -183,7 +183,7 @@ unsigned CQvMultStock_Content::delete_selectCommodity() {
     const std::uint32_t victim = active->get_goods_info().goods_id;
     const auto& modify = chartDataApi().modifyBlockCommodity;
     if (!modify || modify(block, {victim}, 1, static_cast<unsigned>(-1)) != 0) return block;
-    if (const plat::Handle main = mult_MainWindow(parentWnd)) plat::post(main, kMultSelfBlockChanged, block, 0);
+    if (const plat::Handle main = mult_MainWindow(parentWnd)) plat::post(main, UM_SELFBLOCKCHANGED, block, 0);
     const auto all = charts();
     const bool first_cell = !all.empty() && all.front() == active;
     const std::size_t next_cell = first_cell ? 1 : 0;
@@ -200,11 +200,11 @@ void CQvMultStock_Content::AddToSelfblock(std::uint32_t commodity) {
     const auto& modify = chartDataApi().modifyBlockCommodity;
     if (!modify || modify(goods.block_id, {commodity}, 0, static_cast<unsigned>(-1)) != 0) return;
     if (const plat::Handle main = mult_MainWindow(parentWnd))
-        plat::post(main, kMultSelfBlockChanged, goods.block_id, 0);
+        plat::post(main, UM_SELFBLOCKCHANGED, goods.block_id, 0);
     const bool had_empties = !empties_.empty();
     list_.push_back(commodity);
     distribute_CommodityId();
     const auto all = charts();
     if (had_empties && !all.empty() && is_KLine(all.front()))
-        DealCustomizedMessage(kMultPeriodFirst + period_Of(all.front()), {});
+        DealCustomizedMessage(UM_CHANGETIMEUNITRNG + period_Of(all.front()), {});
 }

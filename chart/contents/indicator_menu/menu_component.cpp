@@ -14,6 +14,7 @@
 #include "menu_node.h"
 #include "menu_pictures.h"
 #include "menu_tree_reader.h"
+#include "panel_codes.h"
 #include "quantcore/store/favorite_formula.h"
 #include "quantcore/store/formula_tree.h"
 #include "theme.h"
@@ -21,6 +22,7 @@
 #include "ui/image.h"
 #include "ui/message.h"
 #include "ui/window.h"
+#include "view_messages.h"
 
 namespace {
 
@@ -101,7 +103,7 @@ bool CQvMenu_Component::create(plat::Window* hostWindow) {
             const auto s = state.lock();
             if (!s) return;
             s->changed = true;
-            if (const plat::Handle to = s->window) plat::post(to, UM_KMENU_NEXTNOTICE, 0, 0);
+            if (const plat::Handle to = s->window) plat::post(to, UM_CLOSENOTICE, 0, 0);
         }));
     }
     return true;
@@ -311,7 +313,7 @@ bool CQvMenu_Component::is_NewIndex(int kind, const std::wstring& name) {
 
 std::vector<stMenuEntry> CQvMenu_Component::get_IndexEntries() const {
     for (const auto& node : tree_)
-        if (node.command_id == UM_KMENU_CHANGEIDXNAME) return node.items;
+        if (node.command_id == UM_CHANGEIDXNAME) return node.items;
     return {};
 }
 
@@ -398,13 +400,13 @@ void CQvMenu_Component::close_Notice(const std::wstring& name) {
 void CQvMenu_Component::on_UserIndexChanged(int, int) {
     if (!enabled) return;
     notice_state_->changed = true;
-    if (const plat::Handle to = notice_state_->window) plat::post(to, UM_KMENU_NEXTNOTICE, 0, 0);
+    if (const plat::Handle to = notice_state_->window) plat::post(to, UM_CLOSENOTICE, 0, 0);
 }
 
 void CQvMenu_Component::on_NoticeClicked(int kind, const std::wstring& clicked) {
     const std::wstring name = clicked;  // the bubble's own text may go with it
     if (host_ != nullptr)
-        host_->DealCustomizedMessage(UM_KMENU_CHANGEIDXNAME,
+        host_->DealCustomizedMessage(UM_CHANGEIDXNAME,
                                      MSG_PARAM{reinterpret_cast<plat::WParam>(L""),
                                                reinterpret_cast<plat::LParam>(name.c_str())});
     CQvMenu_Node* list = find_ListNode();

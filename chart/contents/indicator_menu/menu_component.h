@@ -34,7 +34,9 @@
 #include "chart/core/menu_members.h"
 #include "feedgate/api/index_records.h"
 #include "menu_host.h"
+#include "panel_codes.h"
 #include "ui/types.h"
+#include "view_messages.h"
 
 namespace plat {
 class Window;
@@ -60,11 +62,6 @@ struct stIndexNotice {
     int kind = 0;
     std::wstring name;
 };
-
-// Messages of the menu to its host (page window).
-inline constexpr int UM_KMENU_NEXTNOTICE = 45435;  // show the next queued notice
-inline constexpr int UM_KMENU_INDEXNOTICE = 45481;  // kind | queue flag << 16, name
-inline constexpr int UM_KMENU_CHANGEIDXNAME = 45302;
 
 // List kinds: the command ids of the tab nodes.
 inline constexpr int kMenuListFavorites = 0;

@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "chart_messages.h"
 #include "explain_dialog.h"
 #include "graph_setting.h"
 #include "info_dialog.h"
@@ -17,15 +18,15 @@
 #include "ui/image.h"
 #include "ui/message.h"
 #include "ui/window.h"
+#include "view_messages.h"
 #include "window_tip.h"
 
 namespace {
 
 constexpr unsigned kMenuNodeInfoMs = 300;
 constexpr int kMenuNodeKLine = 5;
-constexpr int UM_LATESTREPORT = 45614;
 
-bool menuNodeIsAnalysis(int command) { return command == 45450 || command == 45451 || command == 45452; }
+bool menuNodeIsAnalysis(int command) { return command == UM_ANALYSISCONTROL || command == UM_ANALYSISFINANCIAL || command == UM_ORGRATING; }
 
 }  // namespace
 
@@ -48,25 +49,25 @@ void CQvMenu_Node::register_Handlers() {
     auto kline = [this]() -> CKMenuHost* {
         return host_ != nullptr && host_->menu_ContentType() == kMenuNodeKLine ? host_ : nullptr;
     };
-    handlers_[45301] = [kline] { return kline() ? std::to_wstring(kline()->menu_PaneCount()) : std::wstring(); };
-    handlers_[45302] = [this, kline]() -> std::wstring {
+    handlers_[UM_CHANGEBLOCKNUM] = [kline] { return kline() ? std::to_wstring(kline()->menu_PaneCount()) : std::wstring(); };
+    handlers_[UM_CHANGEIDXNAME] = [this, kline]() -> std::wstring {
         CKMenuHost* h = kline();
         if (h == nullptr) return {};
         if (list_kind == 4 || list_kind == 8) return h->menu_IndexGroupName();
         return h->get_idIndex(name_ == L"主图指标");
     };
-    handlers_[45303] = [kline] { return kline() ? std::to_wstring(kline()->menu_Period()) : std::wstring(); };
-    handlers_[45304] = [kline] { return kline() ? std::to_wstring(kline()->menu_ExRights()) : std::wstring(); };
+    handlers_[UM_CHANGETIMEUNIT] = [kline] { return kline() ? std::to_wstring(kline()->menu_Period()) : std::wstring(); };
+    handlers_[UM_CHANGEDIVIDTYPE] = [kline] { return kline() ? std::to_wstring(kline()->menu_ExRights()) : std::wstring(); };
     handlers_[45449] = [] { return std::wstring(CExplainDialog::instance().isVisible() ? L"1" : L"-1"); };
-    handlers_[45450] = [kline] {
+    handlers_[UM_ANALYSISCONTROL] = [kline] {
         return kline() ? std::to_wstring(kline()->is_AnalysisControlStock()) : std::wstring();
     };
-    handlers_[45451] = [kline] { return kline() ? std::to_wstring(kline()->is_AnalysisFinancial()) : std::wstring(); };
-    handlers_[45452] = [kline] {
+    handlers_[UM_ANALYSISFINANCIAL] = [kline] { return kline() ? std::to_wstring(kline()->is_AnalysisFinancial()) : std::wstring(); };
+    handlers_[UM_ORGRATING] = [kline] {
         return kline() ? std::wstring(kline()->menu_RatingShown() ? L"1" : L"-1") : std::wstring();
     };
-    handlers_[45477] = [this] { return answer_Zero(); };
-    handlers_[45478] = [this] { return answer_Zero(); };
+    handlers_[UM_OVERLAYPICKER] = [this] { return answer_Zero(); };
+    handlers_[UM_DRAWTOOLBAR] = [this] { return answer_Zero(); };
     handlers_[45483] = [kline] { return kline() ? std::to_wstring(kline()->menu_DrawToolType()) : std::wstring(L"0"); };
     handlers_[45485] = [kline] {
         return kline() ? std::wstring(CGraphSetting::instance().auto_change_group ? L"1" : L"-1") : std::wstring();
@@ -335,7 +336,7 @@ int CQvMenu_Node::on_Click(int x, int y) {
             const std::wstring text = L"最新财报#" + entries_[position].link_url;
             auto* buffer = new wchar_t[text.size() + 1];
             std::wmemcpy(buffer, text.c_str(), text.size() + 1);
-            if (!plat::post(wnd_->handle(), UM_LATESTREPORT, reinterpret_cast<plat::WParam>(buffer), 0))
+            if (!plat::post(wnd_->handle(), UM_SHOWHTMLDLG, reinterpret_cast<plat::WParam>(buffer), 0))
                 delete[] buffer;
         }
         return 1;
@@ -383,7 +384,7 @@ bool CQvMenu_Node::on_MouseMove(int x, int y) {
     }
     bool handled = false;
     if (hovered != nullptr && wnd_ != nullptr) {
-        if (command_ == 2 || command_ == 4 || command_ == 45477) {
+        if (command_ == 2 || command_ == 4 || command_ == UM_OVERLAYPICKER) {
             if (!tip_) {
                 tip_ = std::make_unique<QvWindowTip>();
                 tip_->CreateTipWnd(wnd_, false);
@@ -394,7 +395,7 @@ bool CQvMenu_Node::on_MouseMove(int x, int y) {
                 if (command_ == 2) tip_->AddTip(L"在指标云平台购买或者体验的指标");
                 else if (command_ == 4) tip_->AddTip(L"从指标云平台精选出当前股票的最佳适配指标组合（包含两个指标）");
                 else tip_->AddTip(L"可叠加个股、指数、基金、债券");
-                const plat::Point at = command_ == 45477 ? plat::Point{x - 190, hovered->rect.bottom + 3}
+                const plat::Point at = command_ == UM_OVERLAYPICKER ? plat::Point{x - 190, hovered->rect.bottom + 3}
                                                          : plat::Point{x, hovered->rect.top - 23};
                 tip_->ShowTip(wnd_->clientToScreen(at));
             }

@@ -32,12 +32,15 @@
 #include "chart/core/x_coordinate.h"
 #include "chart/kline/index_block.h"
 #include "chart/kline/kline_block.h"
+#include "chart_messages.h"
 #include "feedgate/api/commodity_records.h"
+#include "panel_codes.h"
 #include "panelmanager/chart_content_data.h"
 #include "panelmanager/content_factory.h"
 #include "panelmanager/qvcontent.h"
 #include "qv_topic.h"
 #include "ui/menu.h"
+#include "view_messages.h"
 
 class QvWindowTip;
 class QvHtmlDialog;
@@ -47,24 +50,7 @@ struct KAutoShareWait;
 
 // Private message and command numbers of the K-line content.
 namespace kcontent {
-inline constexpr int UM_CHANGEBLOCKNUM = 45301;
-inline constexpr int UM_CHANGEIDXNAME = 45302;
-inline constexpr int UM_CHANGETIMEUNIT = 45303;
-inline constexpr int UM_CHANGEDIVIDTYPE = 45304;
-inline constexpr int UM_CHANGETIMEUNITRNG = 45305;
-inline constexpr int UM_CHANGETIMEUNITRNGEND = 45320;
-inline constexpr int UM_CHANGEIDXRNG = 45321;
-inline constexpr int UM_CHANGEIDXRNGEND = 45370;
-inline constexpr int UM_APPENDIDXRNG = 45371;
-inline constexpr int UM_KDATACOMING = 45422;
-inline constexpr int UM_ANSWERCHANGE = 45430;
-inline constexpr int UM_BREAKEVENDATACOMING = 45432;
-inline constexpr int UM_CHANGESTOCKID = 45446;
-inline constexpr int UM_SELFBLOCKCHANGED = 46102;
-inline constexpr int UM_SHOWINDEXMANAGER = 46105;
 inline constexpr int UM_GRAPHINSPECT = chart::kCmdGraphInspect;
-inline constexpr int ID_SELFBLOCK_FIRST = 45454;  // the user's groups, at most 11
-inline constexpr int ID_SELFBLOCK_LAST = 45464;
 inline constexpr std::uint32_t kFirstSelfBlock = 0xFFFD0001u;
 inline constexpr int kMaxPanes = 8;
 }  // namespace kcontent

@@ -5,16 +5,18 @@
 
 #include "chart_data_api.h"
 #include "k_content.h"
+#include "panel_codes.h"
 #include "text/text.h"
 #include "ui/message.h"
 #include "ui/window.h"
+#include "view_messages.h"
 #include "window_tip.h"
 
 namespace {
 
 // The groups' command range holds this many ids; later groups get none, so
 // that no item ever carries another command's id.
-constexpr std::size_t kGroupCommandCount = kcontent::ID_SELFBLOCK_LAST - kcontent::ID_SELFBLOCK_FIRST + 1;
+constexpr std::size_t kGroupCommandCount = ID_ADD_SELFBLOCK_LAST - ID_ADD_SELFBLOCK_FIRST + 1;
 
 plat::Handle kgroups_MainWindow(plat::Window* w) {
     while (w != nullptr && w->parent() != nullptr) w = w->parent();
@@ -38,7 +40,7 @@ plat::Menu CK_Content::_menu_item_selfblock(std::vector<stBlock>& groups) const 
     for (std::size_t i = 0; i < n; ++i) {
         const auto held = fetch ? fetch({groups[i].id}) : nullptr;
         const bool in = held && std::find(held->begin(), held->end(), id) != held->end();
-        menu.appendItem(kcontent::ID_SELFBLOCK_FIRST + static_cast<int>(i), plat::text::readField(groups[i].name),
+        menu.appendItem(ID_ADD_SELFBLOCK_FIRST + static_cast<int>(i), plat::text::readField(groups[i].name),
                         in ? plat::MF_GRAYED : plat::MF_STRING);
     }
     return menu;
@@ -61,7 +63,7 @@ void CK_Content::insert_SelfBlock(unsigned block, unsigned goods_id, std::wstrin
         api.modifyBlockCommodity ? api.modifyBlockCommodity(block, {goods_id}, 0, 0xFFFFFFFFu) : -1;
     if (result == 0) {
         if (const plat::Handle main = kgroups_MainWindow(parentWnd))
-            plat::post(main, kcontent::UM_SELFBLOCKCHANGED, static_cast<plat::WParam>(block), 0);
+            plat::post(main, UM_SELFBLOCKCHANGED, static_cast<plat::WParam>(block), 0);
         show_Tip(L"已添加   " + goods_name + L"   至   [ " + name + L" ]   分组", QvWindowTip::e_ICON_DONE);
     } else if (result == 4) {
         show_Tip(name + L"  分组已满，添加失败！", QvWindowTip::e_ICON_REFUSED);
@@ -72,8 +74,8 @@ void CK_Content::insert_SelfBlock(unsigned block, unsigned goods_id, std::wstrin
 
 int CK_Content::on_SelfBlockMessage(int id) {
     const std::vector<stBlock> groups = user_Groups();
-    const auto index = static_cast<std::size_t>(id - kcontent::ID_SELFBLOCK_FIRST);
-    if (id < kcontent::ID_SELFBLOCK_FIRST || index >= groups.size()) return -1;
+    const auto index = static_cast<std::size_t>(id - ID_ADD_SELFBLOCK_FIRST);
+    if (id < ID_ADD_SELFBLOCK_FIRST || index >= groups.size()) return -1;
     const CK_Data* data = main_Data();
     insert_SelfBlock(groups[index].id, data ? data->get_StockId() : 0, plat::text::readField(groups[index].name));
     return 0;

@@ -2,6 +2,7 @@
 // the indicator menu (the kmenu_* operations).
 #include <algorithm>
 
+#include "chart/chart_ids.h"
 #include "chart/contents/indicator_menu/menu_component.h"
 #include "chart/contents/indicator_menu/menu_formula_picker.h"
 #include "chart/contents/indicator_menu/menu_group_fetch.h"
@@ -14,10 +15,10 @@
 #include "ui/canvas.h"
 #include "ui/message.h"
 #include "ui/window.h"
+#include "view_messages.h"
 
 namespace {
 
-constexpr int kKcIndexHideMain = 45153;
 constexpr const wchar_t* kKcIndexMore = L"更多...";
 constexpr const wchar_t* kKcIndexDefaultPane = L"VOL";
 
@@ -53,7 +54,7 @@ bool kcIndexIsMainChart(const CFormula* formula) {
 void kcIndexBindPane(CBasic_Block& pane, const std::wstring& name, const std::wstring& group) {
     auto* index = dynamic_cast<CIndex_Block*>(&pane);
     if (index == nullptr || group.empty()) {
-        pane.DealCustomizedMessage(kcontent::UM_CHANGEIDXNAME, reinterpret_cast<std::intptr_t>(group.c_str()),
+        pane.DealCustomizedMessage(UM_CHANGEIDXNAME, reinterpret_cast<std::intptr_t>(group.c_str()),
                                    reinterpret_cast<std::intptr_t>(name.c_str()));
         return;
     }
@@ -83,7 +84,7 @@ void CK_Content::change_Index(std::wstring name, std::wstring group) {
         CGraphSetting::instance().auto_change_group = false;
     if (kcIndexIsMainChart(formula)) {
         if (block_)
-            block_->DealCustomizedMessage(kcontent::UM_CHANGEIDXNAME, reinterpret_cast<std::intptr_t>(group.c_str()),
+            block_->DealCustomizedMessage(UM_CHANGEIDXNAME, reinterpret_cast<std::intptr_t>(group.c_str()),
                                           reinterpret_cast<std::intptr_t>(name.c_str()));
         return;
     }
@@ -117,7 +118,7 @@ void CK_Content::change_Index(const std::wstring& name, const std::wstring& grou
         CGraphSetting::instance().auto_change_group = false;
     if (kcIndexIsMainChart(formula)) {
         if (block_)
-            block_->DealCustomizedMessage(kcontent::UM_CHANGEIDXNAME, reinterpret_cast<std::intptr_t>(group.c_str()),
+            block_->DealCustomizedMessage(UM_CHANGEIDXNAME, reinterpret_cast<std::intptr_t>(group.c_str()),
                                           reinterpret_cast<std::intptr_t>(name.c_str()));
         return;
     }
@@ -234,13 +235,13 @@ void CK_Content::signalUpdateFormula(int flags, const std::wstring& name, const 
             }
         } else if (flags & kKcNoticeMainFlag) {
             if (block_ && get_idIndex(true) == name && !is_mainIndex(name))
-                block_->DealCommandMessage(kKcIndexHideMain);
+                block_->DealCommandMessage(chart::kCmdMainIndicator);
         } else if (flags & kKcNoticeApplied) {
             int shown = 0;
             for (const auto& pane : panes_)
                 if (pane->get_BlockName() == name) ++shown;
             if (shown == 0) {
-                DealCustomizedMessage(kcontent::UM_CHANGEIDXNAME,
+                DealCustomizedMessage(UM_CHANGEIDXNAME,
                                       MSG_PARAM{reinterpret_cast<plat::WParam>(L""),
                                                 reinterpret_cast<plat::LParam>(name.c_str())});
             }
@@ -276,7 +277,7 @@ int CK_Content::on_ChangeIndexName(MSG_PARAM param) {
         // The formula manager opens from the program's main window.
         plat::Window* top = parentWnd;
         while (top != nullptr && top->parent() != nullptr) top = top->parent();
-        if (top != nullptr) plat::post(top->handle(), kcontent::UM_SHOWINDEXMANAGER, 0, 0);
+        if (top != nullptr) plat::post(top->handle(), UM_SHOWINDEXMANAGER, 0, 0);
         return 0;
     }
     change_Index(name, group);

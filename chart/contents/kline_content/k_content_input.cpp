@@ -9,6 +9,7 @@
 #include "chart/drawtools/draw_line_signals.h"
 #include "chart/drawtools/draw_line_tools.h"
 #include "chart_data_api.h"
+#include "chart_messages.h"
 #include "graph_setting.h"
 #include "k_content.h"
 #include "owned_messages.h"
@@ -19,6 +20,7 @@
 #include "ui/message.h"
 #include "ui/message_ids.h"
 #include "ui/window.h"
+#include "view_messages.h"
 
 namespace {
 
@@ -302,7 +304,7 @@ void CK_Content::process_ChangeStockId(int key) {
     request->period = static_cast<std::int32_t>(get_timeUnit());
     request->flag = static_cast<std::uint8_t>(props_->ModifyShare ? 1 : 0);
     request->block = goods.block_id;
-    qvpanel::OwnedRecords<qvpanel::StockChangeRecord>::Post(parentWnd->handle(), kcontent::UM_CHANGESTOCKID,
+    qvpanel::OwnedRecords<qvpanel::StockChangeRecord>::Post(parentWnd->handle(), UM_CHANGESTOCKID,
                                                             std::move(request), goods.block_id);
 }
 
@@ -331,10 +333,10 @@ int CK_Content::DealCommandMessage(int code) {
         return 0;
     }
     switch (code) {
-    case chart::kCmdTimeShare:
+    case ID_OPEN_STOCK:
         post_Host(plat::WM_KEYUP, kVkF5, 0);
         return 0;
-    case chart::kCmdCompanyInfo:
+    case ID_COMPANY_INFO:
         post_Host(plat::WM_KEYUP, kVkF10, 0);
         return 0;
     case chart::kCmdAddFirstGroup:
@@ -387,10 +389,10 @@ void CK_Content::on_DataComing(plat::WParam wparam, plat::LParam lparam) {
             if ((static_cast<std::uint32_t>(id) & 0xFFFF) == id16) for_main = true;
     }
     if (for_main) {
-        block_->DealCustomizedMessage(kcontent::UM_KDATACOMING, static_cast<std::intptr_t>(wparam), lparam);
+        block_->DealCustomizedMessage(UM_KDATACOMING, static_cast<std::intptr_t>(wparam), lparam);
         for (std::size_t i = 0; i < panes_.size(); ++i)
             if (!is_AnalysisPane(i))
-                panes_[i]->DealCustomizedMessage(kcontent::UM_KDATACOMING, static_cast<std::intptr_t>(wparam), lparam);
+                panes_[i]->DealCustomizedMessage(UM_KDATACOMING, static_cast<std::intptr_t>(wparam), lparam);
         // The date tag follows the cursor where it is (the cross-hair or the
         // pointer), not the newest bar: a chart nobody points at keeps its
         // axis labels free.
@@ -406,43 +408,43 @@ int CK_Content::DealCustomizedMessage(int code, MSG_PARAM param) {
     const plat::WParam w = param.wParam;
     const plat::LParam l = param.lParam;
     int number = 0;
-    if (code >= kcontent::UM_CHANGETIMEUNITRNG && code <= kcontent::UM_CHANGETIMEUNITRNGEND) {
-        set_TimeUnit(static_cast<eTimePeriod_T>(code - kcontent::UM_CHANGETIMEUNITRNG));
+    if (code >= UM_CHANGETIMEUNITRNG && code <= UM_CHANGETIMEUNITRNGEND) {
+        set_TimeUnit(static_cast<eTimePeriod_T>(code - UM_CHANGETIMEUNITRNG));
         fetch_Data(goods.goods_id);
         invalidate(rect);
         return 0;
     }
-    if (code >= kcontent::UM_CHANGEIDXRNG && code <= kcontent::UM_CHANGEIDXRNGEND)
-        return on_IndexListEntry(code - kcontent::UM_CHANGEIDXRNG, param);
+    if (code >= UM_CHANGEIDXRNG && code <= UM_CHANGEIDXRNGEND)
+        return on_IndexListEntry(code - UM_CHANGEIDXRNG, param);
     if (code >= 45372 && code <= 45421) return all_Blocks_Customized(code, w, l);
-    if (code >= kcontent::ID_SELFBLOCK_FIRST && code <= kcontent::ID_SELFBLOCK_LAST) return on_SelfBlockMessage(code);
+    if (code >= ID_ADD_SELFBLOCK_FIRST && code <= ID_ADD_SELFBLOCK_LAST) return on_SelfBlockMessage(code);
     switch (code) {
-    case kcontent::UM_CHANGEBLOCKNUM:
+    case UM_CHANGEBLOCKNUM:
         // A text that is not a number changes nothing.
         if (kParseNumber(l, number) && number >= 0 && number <= kcontent::kMaxPanes)
             add_Block(static_cast<unsigned>(number));
         return 0;
-    case kcontent::UM_CHANGEIDXNAME:
+    case UM_CHANGEIDXNAME:
         return on_ChangeIndexName(param);
-    case kcontent::UM_CHANGETIMEUNIT:
+    case UM_CHANGETIMEUNIT:
         if (kParseNumber(l, number) && number >= 0) {
             set_TimeUnit(static_cast<eTimePeriod_T>(number));
             fetch_Data(goods.goods_id);
             invalidate(rect);
         }
         return 0;
-    case kcontent::UM_CHANGEDIVIDTYPE:
+    case UM_CHANGEDIVIDTYPE:
         if (kParseNumber(l, number) && number >= 0 && number <= 2) {
             change_Divided(number);
             invalidate(rect);
         }
         return 0;
-    case kcontent::UM_APPENDIDXRNG:
+    case UM_APPENDIDXRNG:
         return on_AppendIndex();
-    case kcontent::UM_KDATACOMING:
+    case UM_KDATACOMING:
         on_DataComing(w, l);
         return -1;
-    case kcontent::UM_ANSWERCHANGE:
+    case UM_ANSWERCHANGE:
         goods.goods_id = static_cast<std::uint32_t>(w);
         goods.block_id = static_cast<std::uint32_t>(l);
         fetch_Data(goods.goods_id);
@@ -450,17 +452,17 @@ int CK_Content::DealCustomizedMessage(int code, MSG_PARAM param) {
         Notify(goods);
         invalidate(rect);
         return -1;
-    case kcontent::UM_BREAKEVENDATACOMING:
+    case UM_BREAKEVENDATACOMING:
         for (auto& pane : panes_)
             if (pane->get_BlockName() == L"机构筹码" || is_AnalysisName(pane->get_BlockName()))
                 pane->DealCustomizedMessage(code, static_cast<std::intptr_t>(w), l);
         // The rating graph of the main block takes its documents here too.
         if (block_) block_->DealCustomizedMessage(code, static_cast<std::intptr_t>(w), l);
         return -1;
-    case 45435:
+    case UM_CLOSENOTICE:
         kmenu_ShowNextNotice();
         return -1;
-    case 45436: {
+    case UM_AUTOSHARE: {
         // The view's record, which it frees once every content has seen it.
         if (const auto* record = reinterpret_cast<const AutoShareRequest*>(l)) {
             std::int64_t start = record->third, end = record->fourth;
@@ -469,17 +471,17 @@ int CK_Content::DealCustomizedMessage(int code, MSG_PARAM param) {
         }
         return -1;
     }
-    case 45450:
+    case UM_ANALYSISCONTROL:
         analysis_ControlStock();
         return -1;
-    case 45451:
+    case UM_ANALYSISFINANCIAL:
         analysis_Financial();
         return -1;
-    case 45452:
+    case UM_ORGRATING:
         block_->DealCustomizedMessage(code, static_cast<std::intptr_t>(w), l);
         invalidate(rect);
         return 0;
-    case 45453: {
+    case UM_RELAYSINGLE: {
         const int c = static_cast<int>(w);
         int period = 0;
         if (c >= 96 && c <= 100)
@@ -495,10 +497,10 @@ int CK_Content::DealCustomizedMessage(int code, MSG_PARAM param) {
         invalidate(rect);
         return 0;
     }
-    case 45477:
+    case UM_OVERLAYPICKER:
         show_Picker(static_cast<int>(l), static_cast<int>(w));
         return -1;
-    case 45478:
+    case UM_DRAWTOOLBAR:
         if (parentWnd != nullptr) {
             auto& tools = CDrawLineTools::instance();
             if (props_->large_Graph != 0 && tools.window() == nullptr) tools.create_Tools(0, parentWnd, kToolHostKLine);
@@ -506,7 +508,7 @@ int CK_Content::DealCustomizedMessage(int code, MSG_PARAM param) {
             tools.set_Position(false, at.x, at.y);
         }
         return -1;
-    case 45481:
+    case UM_CLOUDREMINDER:
         if (const auto* name = reinterpret_cast<const wchar_t*>(l)) kmenu_IndexNotice(w, name);
         return -1;
     case 45483:

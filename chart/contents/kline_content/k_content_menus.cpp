@@ -4,14 +4,17 @@
 #include <array>
 
 #include "chart/chart_ids.h"
+#include "chart_messages.h"
 #include "graph_setting.h"
 #include "k_content.h"
+#include "panel_codes.h"
 #include "quantcore/store/favorite_formula.h"
 #include "quantcore/store/formula.h"
 #include "quantcore/store/formula_tree.h"
 #include "self_graph_data.h"
 #include "ui/input.h"
 #include "ui/window.h"
+#include "view_messages.h"
 
 namespace {
 
@@ -46,11 +49,11 @@ plat::Menu CK_Content::_menu_coordinate() const {
 plat::Menu CK_Content::_menu_item_idx(bool main) const {
     plat::Menu menu;
     if (main) {
-        menu.appendItem(45302, L"切换主图指标");
+        menu.appendItem(UM_CHANGEIDXNAME, L"切换主图指标");
         menu.appendItem(chart::kCmdMainIndicator, L"显示/隐藏主图指标\tTAB");
     } else {
-        menu.appendItem(45302, L"切换副图指标");
-        menu.appendItem(45371, L"增加副图指标");
+        menu.appendItem(UM_CHANGEIDXNAME, L"切换副图指标");
+        menu.appendItem(UM_APPENDIDXRNG, L"增加副图指标");
     }
     return menu;
 }
@@ -79,13 +82,13 @@ plat::Menu CK_Content::_menu_item_divided() const {
 plat::Menu CK_Content::_menu_item_time() const {
     plat::Menu menu;
     for (const auto& [period, name] : CGraphSetting::instance().get_PeriodTable())
-        menu.appendItem(kcontent::UM_CHANGETIMEUNITRNG + period, name);
+        menu.appendItem(UM_CHANGETIMEUNITRNG + period, name);
     return menu;
 }
 
 void CK_Content::set_TimeMenuChecked(plat::Menu& menu) const {
-    kCheckOnly(menu, kcontent::UM_CHANGETIMEUNITRNG, kcontent::UM_CHANGETIMEUNITRNGEND,
-               kcontent::UM_CHANGETIMEUNITRNG + get_timeUnit());
+    kCheckOnly(menu, UM_CHANGETIMEUNITRNG, UM_CHANGETIMEUNITRNGEND,
+               UM_CHANGETIMEUNITRNG + get_timeUnit());
 }
 
 void CK_Content::set_AxisMenuChecked(plat::Menu& menu) const {
@@ -104,11 +107,11 @@ void CK_Content::set_MultBlockChecked(plat::Menu& menu) const {
 }
 
 void CK_Content::set_IndexMenuChecked(plat::Menu& menu, const std::wstring& name) const {
-    for (int id = kcontent::UM_CHANGEIDXRNG; id <= kcontent::UM_CHANGEIDXRNGEND; ++id) menu.checkItem(id, false);
+    for (int id = UM_CHANGEIDXRNG; id <= UM_CHANGEIDXRNGEND; ++id) menu.checkItem(id, false);
     const auto ids = kmenu_IndexEntryIds();
     for (std::size_t i = 0; i < ids.size(); ++i)
         if (ids[i] == name) {
-            const int id = kcontent::UM_CHANGEIDXRNG + static_cast<int>(i);
+            const int id = UM_CHANGEIDXRNG + static_cast<int>(i);
             if (menu.find(id) != nullptr) menu.checkItem(id, true);
             return;
         }
@@ -126,7 +129,7 @@ void CK_Content::disable_MenuItem(plat::Menu& menu, const std::wstring& text) co
 plat::Menu CK_Content::build_Menu() {
     plat::Menu menu;
     if (!block_) return menu;
-    menu.appendItem(chart::kCmdTimeShare, L"分时走势\tEnter/F5");
+    menu.appendItem(ID_OPEN_STOCK, L"分时走势\tEnter/F5");
     const std::wstring candles = L"乾坤烛";
     if (get_timeUnit() == PERIOD_DAY) {
         // The sticks are a graph of their own, not one of the indicators.
@@ -138,12 +141,12 @@ plat::Menu CK_Content::build_Menu() {
     const auto commodity = get_currentCommodity();
     const int type = commodity ? commodity->type : 0;
     if (type != 3 && type != 4 && type != 5 && type != 11 && type != 14 && type != 22)
-        menu.appendItem(chart::kCmdCompanyInfo, L"公司资料\tF10");
+        menu.appendItem(ID_COMPANY_INFO, L"公司资料\tF10");
     std::vector<stBlock> groups = user_Groups();
     if (!groups.empty()) menu.appendSubmenu(L"加入自选股", _menu_item_selfblock(groups));
     menu.appendSubmenu(L"图形组合", _menu_item_block());
     set_MultBlockChecked(menu);
-    if (row_ && !row_->buttons().empty()) menu.appendItem(45149, L"删除叠加品种 \tCtrl+G");
+    if (row_ && !row_->buttons().empty()) menu.appendItem(chart::kCmdRemoveOverlays, L"删除叠加品种 \tCtrl+G");
     menu.appendSubmenu(L"周期选择\tF8/[/]", _menu_item_time());
     set_TimeMenuChecked(menu);
     menu.appendSubmenu(L"坐标选择", _menu_coordinate());
@@ -170,8 +173,8 @@ plat::Menu CK_Content::build_Menu() {
             menu.appendSubmenu(L"当前主图指标", _menu_item_cur_idx(main_name));
         if (kinds[0]) menu.appendItem(chart::kCmdMainIndicator, L"删除主图技术指标");
         if (kinds[2]) menu.appendItem(chart::kCmdDeleteTradingSystem, L"删除交易系统指标");
-        if (kinds[1]) menu.appendItem(45256, L"删除条件选股指标");
-        if (cloud) menu.appendItem(45257, L"删除云指标");
+        if (kinds[1]) menu.appendItem(chart::kCmdDeleteCondition, L"删除条件选股指标");
+        if (cloud) menu.appendItem(chart::kCmdDeleteCloud, L"删除云指标");
         if (type == 1 || type == 2) {
             menu.appendSeparator();
             menu.appendSubmenu(L"除复权", _menu_item_divided());
@@ -189,16 +192,16 @@ plat::Menu CK_Content::build_Menu() {
 
 void CK_Content::dispatch_MenuCommand(int command) {
     if (command == 0) return;
-    if (command == kcontent::UM_CHANGEIDXNAME) {
+    if (command == UM_CHANGEIDXNAME) {
         static const wchar_t kEmpty[] = L"";
         static const wchar_t kMore[] = L"更多...";
         DealCustomizedMessage(command, {reinterpret_cast<plat::WParam>(kEmpty), reinterpret_cast<plat::LParam>(kMore)});
-    } else if (command > 45299) {
+    } else if (command >= UM_BEGIN) {
         DealCustomizedMessage(command, {0, 0});
-    } else if (command == 45153) {
+    } else if (command == chart::kCmdMainIndicator) {
         WINDOWS_MSG tab;
         tab.nChar = 9;
-        DealStandardMessage(45009, tab);
+        DealStandardMessage(UM_KEYDOWN, tab);
     } else {
         DealCommandMessage(command);
     }

@@ -116,7 +116,7 @@ protected:
         for (int group = 0; group <= 8; ++group) {
             const auto items = CDrawLineTools::tool_List(group, kToolHostKLine);
             for (std::size_t i = 0; i < items.size(); ++i) {
-                if (items[i].command != chart::kCmdDrawLineBase + type) continue;
+                if (items[i].command != chart::drawLineCommand(type)) continue;
                 if (!bar.is_Visible() || bar.get_Name(items[i].command) != items[i].name ||
                     bar.items().size() != items.size()) {
                     bar.create_Tools(group, block_.get(), kToolHostKLine);

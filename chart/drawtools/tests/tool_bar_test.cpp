@@ -112,31 +112,31 @@ TEST_F(ToolBar, ListsAndSizes) {
         bool found = false;
         for (int group = -1; group <= 8 && !found; ++group) {
             const auto items = CDrawLineTools::tool_List(group < 0 ? 0 : group, group < 0 ? kToolHostTimeShare : kToolHostKLine);
-            found = std::any_of(items.begin(), items.end(), [&](const st_ToolItem& i) { return i.command == chart::kCmdDrawLineBase + type; });
+            found = std::any_of(items.begin(), items.end(), [&](const st_ToolItem& i) { return i.command == chart::drawLineCommand(type); });
         }
         EXPECT_TRUE(found) << type;
     }
     show(0, kToolHostTimeShare);
-    EXPECT_EQ(bar().get_Name(chart::kCmdDrawLineBase + 3), L"箭头");
+    EXPECT_EQ(bar().get_Name(chart::drawLineCommand(3)), L"箭头");
     show(0);
-    EXPECT_EQ(bar().get_Name(chart::kCmdDrawLineBase + 3), L"箭头线段");
+    EXPECT_EQ(bar().get_Name(chart::drawLineCommand(3)), L"箭头线段");
     show(8);
-    EXPECT_EQ(bar().get_Name(chart::kCmdDrawLineBase + 3), L"");
+    EXPECT_EQ(bar().get_Name(chart::drawLineCommand(3)), L"");
 }
 
 TEST_F(ToolBar, SelectionCycle) {
     show(0);
-    click(chart::kCmdDrawLineBase + 2);
-    EXPECT_EQ(bar().get_SelectedType(), chart::kCmdDrawLineBase + 2);
+    click(chart::drawLineCommand(2));
+    EXPECT_EQ(bar().get_SelectedType(), chart::drawLineCommand(2));
     EXPECT_EQ(bar().selected_DrawingType(), 2);
     EXPECT_EQ(signals_, (std::vector<int>{1}));
-    click(chart::kCmdDrawLineBase + 2);  // again: deselected, no signal
+    click(chart::drawLineCommand(2));  // again: deselected, no signal
     EXPECT_EQ(bar().get_SelectedType(), 0);
     EXPECT_EQ(signals_.size(), 1u);
-    click(chart::kCmdDrawLineBase + 4);
+    click(chart::drawLineCommand(4));
     bar().release_Selection();  // a finished line
     EXPECT_EQ(bar().get_SelectedType(), 0);
-    click(chart::kCmdDrawLineBase + 4);
+    click(chart::drawLineCommand(4));
     bar().close_Tools();  // a hidden bar has nothing selected
     EXPECT_EQ(bar().get_SelectedType(), 0);
     EXPECT_FALSE(bar().is_Visible());
@@ -160,7 +160,7 @@ TEST_F(ToolBar, ActionCellsPostToTheOwner) {
 
     // A tool picked while the lines are hidden shows them again.
     bar().set_Mode(true);
-    click(chart::kCmdDrawLineBase + 1);
+    click(chart::drawLineCommand(1));
     EXPECT_FALSE(bar().lines_hidden);
     ASSERT_TRUE(commandsReach(3));
     EXPECT_EQ(owner_->commands.back(), chart::kCmdHideLinesCell);
@@ -204,7 +204,7 @@ TEST_F(ToolBar, Screenshot) {
     for (const auto& [group, host, file] : {std::tuple{0, kToolHostTimeShare, "drawtools_toolbar_timeshare.png"},
                                             std::tuple{0, kToolHostKLine, "drawtools_toolbar_group0.png"}}) {
         show(group, host);
-        click(chart::kCmdDrawLineBase + 4);
+        click(chart::drawLineCommand(4));
         plat::send(bar().window()->handle(), plat::WM_MOUSEMOVE, 0, plat::pointToLParam(cellCentre(0)));
         const plat::Image shot = bar().window()->grab();
         ASSERT_FALSE(shot.isNull());

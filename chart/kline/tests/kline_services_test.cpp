@@ -210,7 +210,7 @@ void klinePickDrawingTool(plat::Window& owner, int type) {
     for (int group = 0; group <= 8; ++group) {
         const auto items = CDrawLineTools::tool_List(group, kToolHostKLine);
         for (std::size_t i = 0; i < items.size(); ++i) {
-            if (items[i].command != chart::kCmdDrawLineBase + type) continue;
+            if (items[i].command != chart::drawLineCommand(type)) continue;
             bar.create_Tools(group, &owner, kToolHostKLine);
             bar.set_Position(true, 1300, 0);
             const int index = static_cast<int>(i);

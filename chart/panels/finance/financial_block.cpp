@@ -1,5 +1,6 @@
 #include "financial_block.h"
 
+#include "chart_messages.h"
 #include "financial_analysis_view.h"
 #include "financial_data.h"
 #include "holder_analysis_view.h"
@@ -95,7 +96,7 @@ void CFinancial_Block::set_Rect(const plat::Rect& rect) {
 }
 
 int CFinancial_Block::DealCustomizedMessage(int message, std::intptr_t wparam, std::intptr_t) {
-    if (message == kFinanceDataArrived && graph_) graph_->data->take_Arrival(wparam);
+    if (message == UM_BREAKEVENDATACOMING && graph_) graph_->data->take_Arrival(wparam);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "chart_data_api.h"
+#include "chart_messages.h"
 #include "datahelpers/qvtime.h"
 #include "finance_services.h"
 #include "k_data.h"
@@ -127,7 +128,7 @@ void CFinancial_Data::on_EventNotice(eEventNoticeType_T type, int value, const w
 
 void CFinancial_Data::post_Arrival(int request) {
     if (plat::isWindow(host_handle_))
-        plat::post(host_handle_, kFinanceDataArrived, static_cast<plat::WParam>(request), 0);
+        plat::post(host_handle_, UM_BREAKEVENDATACOMING, static_cast<plat::WParam>(request), 0);
 }
 
 std::string CFinancial_Data::get_XmlText() const {

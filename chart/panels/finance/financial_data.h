@@ -20,11 +20,10 @@
 
 #include <boost/signals2/signal.hpp>
 
+#include "chart_messages.h"
 #include "self_graph_data.h"
 
 struct stFinanceServices;
-
-inline constexpr int kFinanceDataArrived = 45432;  // UM_BREAKEVENDATACOMING
 
 // Document kinds of a fetch.
 enum eFinanceDocument : int {

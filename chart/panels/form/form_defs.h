@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "panel_codes.h"
+#include "view_messages.h"
+
 namespace sglform {
 
 // showData bits of a form cell.
@@ -29,11 +32,6 @@ inline constexpr std::size_t kMaxLabelChars = 75;
 
 // Messages.
 inline constexpr int UM_SGLSTOCKDATACOMING = 45426;
-inline constexpr int UM_QUICKORDER_SGL = 45438;
-inline constexpr int UM_SHOWHTMLDLG_SGL = 45614;
-inline constexpr int UM_SELFBLOCKCHANGED_SGL = 46102;
-inline constexpr int ID_SGL_BLOCK_FIRST = 45454;  // the user's groups, at most 11
-inline constexpr int ID_SGL_BLOCK_LAST = 45464;
 
 // The default user block, number "00"'s first group.
 inline constexpr std::uint32_t kDefaultUserBlock = 0xFFFD0001u;

@@ -203,10 +203,10 @@ int CSingleStock_Content::DealStandardMessage(int code, WINDOWS_MSG msg) {
 }
 
 int CSingleStock_Content::DealCustomizedMessage(int code, MSG_PARAM) {
-    if (code >= sglform::ID_SGL_BLOCK_FIRST && code <= sglform::ID_SGL_BLOCK_LAST) {
+    if (code >= ID_ADD_SELFBLOCK_FIRST && code <= ID_ADD_SELFBLOCK_LAST) {
         const auto& api = chartDataApi();
         const auto groups = api.fetchSubBlock ? api.fetchSubBlock(L"00") : nullptr;
-        const auto index = static_cast<std::size_t>(code - sglform::ID_SGL_BLOCK_FIRST);
+        const auto index = static_cast<std::size_t>(code - ID_ADD_SELFBLOCK_FIRST);
         if (!groups || index >= groups->size()) return -1;
         const stBlock& group = (*groups)[index];
         insert_SelfBlock(group.id, data_ ? data_->get_StockId() : 0, plat::text::readField(group.name));

@@ -8,6 +8,7 @@
 #include "form_defs.h"
 #include "graph_setting.h"
 #include "info_dialog.h"
+#include "panel_codes.h"
 #include "panelmanager/owned_messages.h"
 #include "qv_timer.h"
 #include "single_stock_content.h"
@@ -16,6 +17,7 @@
 #include "text/text.h"
 #include "ui/message.h"
 #include "ui/window.h"
+#include "view_messages.h"
 #include "window_tip.h"
 
 namespace {
@@ -211,13 +213,13 @@ int CSingleStock_Content::LButtonUp(unsigned, plat::Point p) {
         if (!sglFindTitle(title, entry)) return -1;
         if (entry.name == L"trade") {
             const double price = data_ ? data_->get_Price(title) : 0;
-            plat::post(parentWnd->handle(), sglform::UM_QUICKORDER_SGL, static_cast<plat::WParam>(title),
+            plat::post(parentWnd->handle(), UM_QUICKORDER, static_cast<plat::WParam>(title),
                        static_cast<plat::LParam>(static_cast<long long>(price * 100)));
             return 0;
         }
         // Only web pages open from a form.
         if (!sgl_IsWebAddress(entry.url)) return -1;
-        qvpanel::PostOwnedText(parentWnd->handle(), sglform::UM_SHOWHTMLDLG_SGL, entry.name + L"#" + entry.url);
+        qvpanel::PostOwnedText(parentWnd->handle(), UM_SHOWHTMLDLG, entry.name + L"#" + entry.url);
         return 0;
     }
     const auto& api = chartDataApi();
@@ -240,12 +242,12 @@ void CSingleStock_Content::popup_RMenu(plat::Point screen) {
         // Only the ids of the menu's range: a twelfth group would carry
         // another command's id.
         const std::size_t n = std::min<std::size_t>(
-            groups->size(), static_cast<std::size_t>(sglform::ID_SGL_BLOCK_LAST - sglform::ID_SGL_BLOCK_FIRST + 1));
+            groups->size(), static_cast<std::size_t>(ID_ADD_SELFBLOCK_LAST - ID_ADD_SELFBLOCK_FIRST + 1));
         for (std::size_t i = 0; i < n; ++i) {
             const stBlock& group = (*groups)[i];
             const auto members = api.fetchBlockCommodity ? api.fetchBlockCommodity({group.id}) : nullptr;
             const bool held = members && std::find(members->begin(), members->end(), id) != members->end();
-            const int item = sglform::ID_SGL_BLOCK_FIRST + static_cast<int>(i);
+            const int item = ID_ADD_SELFBLOCK_FIRST + static_cast<int>(i);
             menu.AppendOwnerDrawn(item, plat::text::readField(group.name),
                                   held ? plat::MF_STRING | plat::MF_GRAYED : plat::MF_STRING);
         }
@@ -278,7 +280,7 @@ void CSingleStock_Content::insert_SelfBlock(std::uint32_t block, std::uint32_t g
             api.modifyBlockCommodity ? api.modifyBlockCommodity(block, {goods_id}, 0, 0xFFFFFFFFu) : -1;
         if (result == 0) {
             if (const plat::Handle main = sglTopWindow(parentWnd))
-                plat::post(main, sglform::UM_SELFBLOCKCHANGED_SGL, static_cast<plat::WParam>(block), 0);
+                plat::post(main, UM_SELFBLOCKCHANGED, static_cast<plat::WParam>(block), 0);
             text = L"已添加   " + name + L"   至   [ " + block_name + L" ]   分组";
         } else if (result == 4) {
             text = block_name + L"  分组已满，添加失败！";

@@ -3,6 +3,7 @@
 #include "breakeven_data.h"
 #include "breakeven_graph.h"
 #include "button_strip.h"
+#include "chart_messages.h"
 #include "panelmanager/panel_codes.h"
 #include "panelmanager/panel_content_data.h"
 #include "theme.h"
@@ -96,7 +97,7 @@ void CBreakeven_Content::fetch_Data(unsigned id) {
 int CBreakeven_Content::get_ContentType() const { return graph_ ? graph_->get_GraphType() : contentType; }
 
 int CBreakeven_Content::DealCustomizedMessage(int code, MSG_PARAM param) {
-    if (code == UM_FUNDFLOWDATACOMING) {
+    if (code == UM_BREAKEVENDATACOMING) {
         if (graph_) graph_->on_DataComing(static_cast<std::intptr_t>(param.wParam));
         if (parentWnd) parentWnd->invalidate(rect);
     }

@@ -13,6 +13,7 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include "chart_data_api.h"
+#include "chart_messages.h"
 #include "datahelpers/qvtime.h"
 #include "feedgate/api/commodity_records.h"
 #include "fund_flow_services.h"
@@ -302,5 +303,5 @@ void CBreakeven_Data::on_EventNotice(eEventNoticeType_T type, int number, const 
         ChartSignalLock lock;
         text_ = status != nullptr && std::wstring(status) == L"true" ? body : std::string();
     }
-    plat::post(host_, UM_FUNDFLOWDATACOMING, static_cast<plat::WParam>(number), 0);
+    plat::post(host_, UM_BREAKEVENDATACOMING, static_cast<plat::WParam>(number), 0);
 }

@@ -26,6 +26,7 @@
 #include <boost/signals2/connection.hpp>
 #include <boost/signals2/signal.hpp>
 
+#include "chart_messages.h"
 #include "feedgate/api/enums.h"
 #include "ui/types.h"
 
@@ -48,8 +49,6 @@ struct stFundFlowItem {
     friend bool operator==(const stFundFlowItem&, const stFundFlowItem&) = default;
 };
 
-// The arrival message of fund-flow answers.
-inline constexpr int UM_FUNDFLOWDATACOMING = 45432;
 // Size of one day record of the cache file.
 inline constexpr std::size_t kFundFlowDayRecordSize = 1208;
 

@@ -20,6 +20,7 @@
 #include "minute_fixture.h"
 #include "minute_time_lua.h"
 #include "owned_messages.h"
+#include "panel_codes.h"
 #include "panelmanager/qvserialize.h"
 #include "quantcore/data/data_api.h"
 #include "quantcore/store/formula_tree.h"
@@ -51,7 +52,7 @@ public:
     std::vector<std::array<std::uintptr_t, 3>> posted;
     int paints = 0;
     plat::LResult handleMessage(plat::Message& m) override {
-        if (m.id == UM_REQUESTCHANGEGOODS) {
+        if (m.id == UM_CHANGESTOCKID) {
             const auto request = qvpanel::OwnedRecords<qvpanel::StockChangeRecord>::Take(m.wparam);
             if (request) posted.push_back({m.id, request->goods, static_cast<std::uintptr_t>(m.lparam)});
             return 0;
@@ -231,7 +232,7 @@ TEST_F(TimeContent, MenuDaysGroupsAndOverlays) {
     ASSERT_TRUE(items[2].submenu);
     const auto& group_items = items[2].submenu->items();
     ASSERT_EQ(group_items.size(), 11u);  // only the ids of its range
-    EXPECT_EQ(group_items.back().id, ID_TIME_GROUP_LAST);
+    EXPECT_EQ(group_items.back().id, ID_ADD_SELFBLOCK_LAST);
     EXPECT_TRUE(group_items[1].flags & plat::MF_GRAYED);
     EXPECT_EQ(items[3].text, L"多日分时图");
     EXPECT_TRUE(items[3].submenu->items()[0].flags & plat::MF_CHECKED);
@@ -242,10 +243,10 @@ TEST_F(TimeContent, MenuDaysGroupsAndOverlays) {
     EXPECT_TRUE(menu.items()[3].submenu->items()[4].flags & plat::MF_CHECKED);
     EXPECT_FALSE(menu.items()[3].submenu->items()[0].flags & plat::MF_CHECKED);
 
-    EXPECT_EQ(c->processmenu(ID_TIME_GROUP_FIRST), 0);
+    EXPECT_EQ(c->processmenu(ID_ADD_SELFBLOCK_FIRST), 0);
     EXPECT_EQ(added, std::vector<std::uint32_t>{500});
     EXPECT_EQ(c->last_Tip(), L"已添加   浦发银行   至   [ 自选1 ]   分组");
-    EXPECT_EQ(c->processmenu(ID_TIME_GROUP_FIRST + 2), 0);
+    EXPECT_EQ(c->processmenu(ID_ADD_SELFBLOCK_FIRST + 2), 0);
     EXPECT_EQ(c->last_Tip(), L"自选3  分组已满，添加失败！");
 
     // PageDown and PageUp request the neighbours in the page's list, wrapping.
@@ -256,11 +257,11 @@ TEST_F(TimeContent, MenuDaysGroupsAndOverlays) {
     c->DealStandardMessage(45010, key);
     ASSERT_TRUE(testkit::pumpUntil([&] {
         return std::count_if(host.posted.begin(), host.posted.end(),
-                             [](const auto& p) { return p[0] == UM_REQUESTCHANGEGOODS; }) == 2;
+                             [](const auto& p) { return p[0] == UM_CHANGESTOCKID; }) == 2;
     }));
     std::vector<std::uintptr_t> requested;
     for (const auto& p : host.posted)
-        if (p[0] == UM_REQUESTCHANGEGOODS) requested.push_back(p[1]);
+        if (p[0] == UM_CHANGESTOCKID) requested.push_back(p[1]);
     EXPECT_EQ(requested, (std::vector<std::uintptr_t>{5, 3}));
 }
 

@@ -9,11 +9,11 @@
 #include "http_client.h"
 #include "ui/application.h"
 #include "ui/message.h"
+#include "ui/program_messages.h"
 #include "ui/window.h"
 
 namespace {
 
-constexpr unsigned kReady = 45602;
 
 class BrowserWindow : public plat::Window {
 public:
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
 
     BrowserWindow window;
     window.create(nullptr, plat::Rect{0, 0, 400, 300}, 0, L"Qv3W");
-    plat::post(dialog, kReady, static_cast<plat::WParam>(window.handle()), 0);
+    plat::post(dialog, QV_3WINITFANISH, static_cast<plat::WParam>(window.handle()), 0);
     std::string body;
     if (HttpGetString(url, {}, body) && !body.empty()) plat::copyData(dialog, window.handle(), 0, body);
     return application.exec();

@@ -172,9 +172,9 @@ TEST(BrowserPaneCalls, OnlyTheTwoCallsOfTheirShapeAskForAnything) {
         std::uintptr_t kind;
         const wchar_t* text;
     } cases[] = {
-        {"message", R"([5, "1#600000#1"])", qvbrowser::kBrowserMessage, 5, L"1#600000#1"},
-        {"message", R"([22, "1#9#0#趋势"])", qvbrowser::kBrowserMessage, 22, L"1#9#0#趋势"},
-        {"sendtoim", R"(["分享"])", qvbrowser::kSendToIm, 0, L"分享"},
+        {"message", R"([5, "1#600000#1"])", UM_QV3WMSGCOMING, 5, L"1#600000#1"},
+        {"message", R"([22, "1#9#0#趋势"])", UM_QV3WMSGCOMING, 22, L"1#9#0#趋势"},
+        {"sendtoim", R"(["分享"])", UM_SENDTOIM, 0, L"分享"},
         {"message", R"([70000, "x"])", 0, 0, L""},   // beyond the low 16 bits
         {"message", R"([-1, "x"])", 0, 0, L""},
         {"message", R"(["5", "x"])", 0, 0, L""},     // the kind is a number
@@ -304,7 +304,7 @@ class RoomWindow : public plat::Window {
 public:
     ~RoomWindow() override { destroy(); }
     plat::LResult handleMessage(plat::Message& m) override {
-        if (m.id == Qv3wMgr::kReadyReport) ++ready;
+        if (m.id == QV_3WINITFANISH) ++ready;
         return plat::Window::handleMessage(m);
     }
     int ready = 0;

@@ -16,9 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "view_messages.h"
+
 class CFormula;
 
-inline constexpr unsigned UM_CHANGEIDXNAME = 45302;
 
 struct st_cloud_group_index_item {
     int32_t indexid = 0;

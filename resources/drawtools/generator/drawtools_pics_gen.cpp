@@ -142,8 +142,8 @@ void toolStrips() {
                 dc.setAntialias(false);
             }
             const plat::Rect inner = cell.inflate(-4, -4);
-            if (command > chart::kCmdDrawLineBase && command <= chart::kCmdDrawLineBase + kToolTypeCount)
-                drawTool(dc, command - chart::kCmdDrawLineBase, inner, look.ink);
+            if (command >= chart::kCmdDrawLineFirst && command <= chart::drawLineCommand(kToolTypeCount))
+                drawTool(dc, chart::drawLineType(command), inner, look.ink);
             else
                 drawAction(dc, command, cell, look.ink);
         }

@@ -75,7 +75,7 @@ void CTradeSelectStep::OnKillActive() {
 bool CTradeSelectStep::OnWizardNext() {
     if (!browserWindow_) return true;
     // The page answers with the chosen broker (OnCopyData).
-    plat::post(browserWindow_, kBrowserGetData);
+    plat::post(browserWindow_, QV_3WGETDATA);
     return false;
 }
 
@@ -93,7 +93,7 @@ void CTradeSelectStep::PlaceBrowser() {
     if (!browserWindow_ || wizard_.ActivePage() != 0) return;
     const plat::Rect area = wizard_.PageArea();
     const plat::Point origin = wizard_.clientToScreen(plat::Point{area.left, area.top});
-    plat::post(browserWindow_, kBrowserMove, static_cast<plat::WParam>((origin.x & 0xFFFF) | ((origin.y & 0xFFFF) << 16)),
+    plat::post(browserWindow_, QV_3WMOVEWINDOW, static_cast<plat::WParam>((origin.x & 0xFFFF) | ((origin.y & 0xFFFF) << 16)),
                plat::sizeToLParam(kBrokersBrowserWidth, kBrokersBrowserHeight));
 }
 
@@ -107,7 +107,7 @@ void CTradeSelectStep::OnCopyData(plat::Handle sender, const plat::CopyDataStruc
 }
 
 void CTradeSelectStep::CloseBrowser() {
-    if (browserWindow_) plat::post(browserWindow_, kBrowserClose);
+    if (browserWindow_) plat::post(browserWindow_, QV_3W9091);
     browserWindow_ = 0;
     if (browser_.pid() > 0 && browser_.running()) {
         browser_.terminate();
@@ -309,8 +309,8 @@ plat::LResult CTradeWizard::handleMessage(plat::Message& m) {
                 select_->OnCopyData(static_cast<plat::Handle>(m.wparam),
                                     *reinterpret_cast<const plat::CopyDataStruct*>(m.lparam));
             return 1;
-        case CTradeSelectStep::kBrowserLoaded: select_->OnBrowserLoaded(); return 0;
-        case CTradeSelectStep::kBrowserReady: select_->OnBrowserReady(static_cast<plat::Handle>(m.wparam)); return 0;
+        case WM_3WLOADFANISH: select_->OnBrowserLoaded(); return 0;
+        case QV_3WINITFANISH: select_->OnBrowserReady(static_cast<plat::Handle>(m.wparam)); return 0;
         case plat::WM_DESTROY: select_->CloseBrowser(); break;
         case plat::WM_MOVE:
         case plat::WM_SIZE: {

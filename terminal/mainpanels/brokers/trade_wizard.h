@@ -22,6 +22,7 @@
 #include "system/system.h"
 #include "talvor_dialog.h"
 #include "ui/message.h"
+#include "ui/program_messages.h"
 
 namespace brokers {
 
@@ -49,11 +50,6 @@ protected:
 
 class CTradeSelectStep : public CTradeWizardStep {
 public:
-    static constexpr std::uint32_t kBrowserReady = 45602;   // QV_3WINITFANISH
-    static constexpr std::uint32_t kBrowserClose = 45604;   // QV_3W9091
-    static constexpr std::uint32_t kBrowserLoaded = 45607;  // WM_3WLOADFANISH
-    static constexpr std::uint32_t kBrowserMove = 45615;    // QV_3WMOVEWINDOW
-    static constexpr std::uint32_t kBrowserGetData = 45620; // QV_3WGETDATA
     static constexpr int kSelectionType = 7;
 
     explicit CTradeSelectStep(CTradeWizard& wizard);

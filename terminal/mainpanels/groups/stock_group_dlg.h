@@ -12,12 +12,12 @@
 #include <string>
 
 #include "drag_drop_list_box.h"
+#include "shell_ids.h"
 #include "talvor_dialog.h"
+#include "view_messages.h"
 
 namespace groups {
 
-inline constexpr std::uint32_t UM_SHOWSTOCKGROUPDLG = 46101;
-inline constexpr std::uint32_t UM_SELFBLOCKCHANGED = 46102;
 
 class CStockGroupDlg : public ui::CTalvorDialog {
 public:
@@ -66,7 +66,7 @@ private:
     ui::CTalvorButtonEx* ok_ = nullptr;
 };
 
-// The main frame's UM_SHOWSTOCKGROUPDLG: runs the dialog modally at the
+// The main frame's shell::UM_SHOWSTOCKGROUPDLG: runs the dialog modally at the
 // right edge `targetRight` of the main window (found through the main view).
 void RunStockGroupDialog(int targetRight);
 

@@ -6,15 +6,13 @@
 
 #include "main_tab_ctrl_evnet_handler.h"
 #include "qvutility.h"
+#include "shell_ids.h"
 #include "terminal/helpers/page_utils.h"
 #include "terminal/helpers/tab_data_cache.h"
+#include "view_messages.h"
 
 namespace {
 
-constexpr std::uint32_t kMaintabShowGroupDialog = 46101;
-constexpr std::uint32_t kMaintabShowExploration = 46104;
-constexpr std::uint32_t kMaintabShowAddBar = 46107;
-constexpr std::uint32_t kMaintabDeleteCustomStock = 46108;
 
 const wchar_t* maintabModeSuffix(int mode) {
     return mode == 1 ? L"-graph.pag" : mode == 2 ? L"-mult.pag" : L"-list.pag";
@@ -85,12 +83,12 @@ void MainTabCtrlEvnetHandler::OnToolButton(int c, int k, int x, int y) {
     c = static_cast<std::uint16_t>(c);
     if (c == customCategory_) {
         if (k >= 1 && k <= 3) OnViewButton(c, k, customMode_);
-        else if (k == 4) PostToMainWindow(kMaintabShowGroupDialog, static_cast<std::uintptr_t>(x), 0);
-        else if (k == 5) PostToMainWindow(kMaintabDeleteCustomStock, static_cast<std::uintptr_t>(x), y);
-        else if (k == 6) PostToMainWindow(kMaintabShowAddBar, static_cast<std::uintptr_t>(x), y);
+        else if (k == 4) PostToMainWindow(shell::UM_SHOWSTOCKGROUPDLG, static_cast<std::uintptr_t>(x), 0);
+        else if (k == 5) PostToMainWindow(shell::UM_DELCUSTOMSTOCK, static_cast<std::uintptr_t>(x), y);
+        else if (k == 6) PostToMainWindow(shell::UM_SHOWADDBAR, static_cast<std::uintptr_t>(x), y);
     } else if (c == cloudCategory_) {
         if (k >= 1 && k <= 3) OnViewButton(c, k, cloudMode_);
-        else if (k == 6) PostToMainWindow(kMaintabShowExploration, 2, 0);
+        else if (k == 6) PostToMainWindow(UM_SHOWEXPLORATION, 2, 0);
     }
 }
 

@@ -6,21 +6,19 @@
 
 #include "main_frame.h"
 #include "main_tab_ctrl_evnet_handler.h"
+#include "panel_codes.h"
 #include "qvcontent.h"
 #include "qvnodepanel.h"
 #include "qvutility.h"
+#include "shell_ids.h"
 #include "ui/message.h"
 #include "ui/message_ids.h"
 #include "ui/window.h"
+#include "view_messages.h"
 
 namespace {
 
-constexpr std::uint32_t kMaintabHelpMessage = 32834;
-constexpr std::uint32_t kMaintabSuggestMessage = 32847;
-constexpr std::uint32_t kMaintabRelaySingle = 45453;
-constexpr std::uint32_t kMaintabChangeIndexName = 45302;
 constexpr int kMaintabToolBoxCommand = 307;
-constexpr std::uint32_t kMaintabShowTradePanel = 45437;
 constexpr int kMaintabSpotCategory = 12;
 
 // Keyboard-spirit codes that switch to a quote list: both codes of a row
@@ -94,7 +92,7 @@ void MainTabCtrlEvnetHandler::OnKeyBordCommand(int code, const std::wstring& tex
         }
     if ((code >= 91 && code <= 99) || code == 910) {
         OnKeyBordCommand(10001, L"");
-        PostToMainView(kMaintabRelaySingle, static_cast<std::uintptr_t>(code), 0);
+        PostToMainView(UM_RELAYSINGLE, static_cast<std::uintptr_t>(code), 0);
         return;
     }
     if (code == 10000 || code == 10001) {
@@ -108,7 +106,7 @@ void MainTabCtrlEvnetHandler::OnKeyBordCommand(int code, const std::wstring& tex
         if (content == nullptr) return;
         std::uint16_t zeros[2] = {0, 0};
         std::wstring name = text;
-        content->DealCustomizedMessage(kMaintabChangeIndexName,
+        content->DealCustomizedMessage(UM_CHANGEIDXNAME,
                                        MSG_PARAM{reinterpret_cast<plat::WParam>(zeros),
                                                  reinterpret_cast<plat::LParam>(name.c_str())});
         page->SetContentActiveFocus();
@@ -128,9 +126,9 @@ void MainTabCtrlEvnetHandler::OnMinimize() {
     if (frame_ && frame_->exists()) frame_->show(plat::ShowCommand::Minimize);
 }
 
-void MainTabCtrlEvnetHandler::OnHelp() { PostToMainWindow(kMaintabHelpMessage, 0, 0); }
-void MainTabCtrlEvnetHandler::OnTradeHelp() { PostToMainWindow(kMaintabHelpMessage, 0, 0); }
-void MainTabCtrlEvnetHandler::OnSuggest() { PostToMainWindow(kMaintabSuggestMessage, 0, 0); }
+void MainTabCtrlEvnetHandler::OnHelp() { PostToMainWindow(shell::UM_SHOWHELP, 0, 0); }
+void MainTabCtrlEvnetHandler::OnTradeHelp() { PostToMainWindow(shell::UM_SHOWHELP, 0, 0); }
+void MainTabCtrlEvnetHandler::OnSuggest() { PostToMainWindow(shell::UM_SHOWFEEDBACK, 0, 0); }
 
 // ---- Broker channels ---------------------------------------------------------------------
 
@@ -171,7 +169,7 @@ void MainTabCtrlEvnetHandler::OnSpotTradePage() {
     SetTabData(kMaintabSpotCategory, 0, kNone, -1, -1);
     ownData_ = false;
     strip_->SetCurrent(kMaintabSpotCategory, 0, -1, true);
-    PostToMainView(kMaintabShowTradePanel, 0, 0);
+    PostToMainView(UM_SHOWTRADEPANEL, 0, 0);
 }
 
 int MainTabCtrlEvnetHandler::LaunchTradeClient() {

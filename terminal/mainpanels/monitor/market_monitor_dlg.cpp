@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "market_monitor.h"
+#include "panel_codes.h"
 #include "qvutility.h"
 #include "skin_images.h"
 #include "text/text.h"
@@ -161,7 +162,7 @@ plat::LResult CMarketMonitorDlg::handleMessage(plat::Message& m) {
         default: break;
     }
     // The list's data messages are posted to this window.
-    if (m.id >= 45421 && m.id <= 45441 && monitor_) {
+    if (IsAllContentMessage(static_cast<int>(m.id)) && monitor_) {
         monitor_->DealCustomizedMessage(static_cast<int>(m.id), MSG_PARAM{m.wparam, m.lparam});
         return 0;
     }

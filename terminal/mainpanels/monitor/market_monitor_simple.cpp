@@ -5,6 +5,7 @@
 #include "market_monitor.h"
 #include "market_monitor_dlg.h"
 #include "qvutility.h"
+#include "shell_ids.h"
 #include "terminal/shell/main_frame.h"
 #include "theme.h"
 
@@ -48,7 +49,7 @@ bool QvMarketMonitorSimple::Create(plat::Window* parent) {
     monitor_->Create(parent);
     monitor_->SetTransparent();
     button_ = std::make_unique<MonitorPictureButton>();
-    if (button_->create(*parent, kCommand, plat::Rect{}, plat::BS_OWNERDRAW | plat::BS_DEFPUSHBUTTON,
+    if (button_->create(*parent, shell::ID_MARKETMONITOR, plat::Rect{}, plat::BS_OWNERDRAW | plat::BS_DEFPUSHBUTTON,
                         plat::ws::Visible)) {
         button_->setText(L"市场监控");
         if (!picture_.isNull()) button_->SetPicture(picture_);

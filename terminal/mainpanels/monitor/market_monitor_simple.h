@@ -1,7 +1,7 @@
 #pragma once
 // QvMarketMonitorSimple: the status bar's market monitor: the picture
 // button "市场监控" followed by a one-line, transparent market-monitor
-// strip. The button gives the command 32836, which the program answers by
+// strip. The button gives the command ID_MARKETMONITOR, which the program answers by
 // showing the full list in CMarketMonitorDlg above the status bar at the
 // main window's right edge (ShowMonitorDialog on the remembered content).
 //
@@ -36,7 +36,6 @@ class QvMarketMonitorSimple : public QvContent {
 public:
     DECLARE_QV_CONTENT(QvMarketMonitorSimple)
 
-    static constexpr int kCommand = 32836;
     // The button's width without its picture.
     static constexpr int kPlainButtonWidth = 24;
 

@@ -10,6 +10,7 @@
 #include "quotation/first_rows_paint.h"
 #include "qv_timer.h"
 #include "qvutility.h"
+#include "shell_ids.h"
 #include "talvor_view.h"
 #include "text/text.h"
 #include "theme.h"
@@ -21,7 +22,6 @@ IMPLEMENT_QV_CONTENT(QvStatusNews, QvContent)
 
 namespace {
 
-constexpr unsigned kNewsOpenPage = 45447;  // UM_OPENPAGE to the main view
 constexpr const wchar_t* kNewsPopupWord = L"财经";
 
 class NewsTimerTicker : public newsbox::NewsTicker {
@@ -203,6 +203,6 @@ int QvStatusNews::DealStandardMessage(int code, WINDOWS_MSG msg) {
     }
     if (box == -1) return -1;
     if (shell::CTalvorView* view = shell::CTalvorView::Instance())
-        qvpanel::PostOwnedText(view->handle(), kNewsOpenPage, url + L"#" + kNewsPopupWord);
+        qvpanel::PostOwnedText(view->handle(), shell::UM_OPENPAGE, url + L"#" + kNewsPopupWord);
     return 0;
 }

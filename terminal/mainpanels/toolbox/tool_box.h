@@ -13,6 +13,7 @@
 
 #include "content_factory.h"
 #include "qvcontent.h"
+#include "shell_ids.h"
 
 namespace toolbox {
 class ToolboxButton;
@@ -25,12 +26,12 @@ struct ToolboxButtonSpec {
 };
 // The six buttons, left to right.
 inline constexpr std::array<ToolboxButtonSpec, 6> kToolboxButtons{{
-    {L"我的股友", "im.png", 32827, false},
-    {L"新闻", "new.png", 32829, false},
-    {L"视频", "video.png", 32838, false},
-    {L"公式", "formula.png", 32850, false},
-    {L"选项", "choice.png", 32851, false},
-    {L"我的应用", "wb.png", 32830, true},
+    {L"我的股友", "im.png", shell::ID_TOOLBOX_IM, false},
+    {L"新闻", "new.png", shell::ID_TOOLBOX_NEWS, false},
+    {L"视频", "video.png", shell::ID_TOOLBOX_VIDEO, false},
+    {L"公式", "formula.png", shell::ID_TOOLBOX_INDEXMANAGER, false},
+    {L"选项", "choice.png", shell::ID_TOOLBOX_EXPLORATION, false},
+    {L"我的应用", "wb.png", shell::ID_TOOLBOX_BROWSER, true},
 }};
 inline constexpr int kToolboxGap = 2;
 }  // namespace toolbox

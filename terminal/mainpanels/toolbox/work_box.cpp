@@ -15,14 +15,11 @@
 #include "ui/app_focus.h"
 #include "ui/ipc.h"
 #include "ui/message_ids.h"
+#include "ui/program_messages.h"
 #include "ui/soft_check.h"
 
 namespace {
 
-// The browser program's messages to its parent, and its placement request.
-constexpr std::uint32_t kWorkboxBrowserReady = 45602;      // wparam: the program's window
-constexpr std::uint32_t kWorkboxBrowserLoaded = 45607;     // its page finished loading
-constexpr std::uint32_t kWorkboxBrowserMove = 45615;  // screen x|y<<16, width|height<<16
 // The page's typed text of a tool-box request: "name#address", reserve "1".
 constexpr MSGTYPE kWorkboxRequestType = 3;
 
@@ -186,7 +183,7 @@ void QvWorkBox::OnSlideTimer() {
 void QvWorkBox::PlaceBrowser() {
     if (!browserWindow_) return;
     const plat::Rect r = windowRect();
-    plat::post(browserWindow_, kWorkboxBrowserMove, workboxPack(r.left, r.top),
+    plat::post(browserWindow_, QV_3WMOVEWINDOW, workboxPack(r.left, r.top),
                static_cast<plat::LParam>(workboxPack(r.width(), r.height())));
     plat::ipc::raiseWindow(browserWindow_);
 }
@@ -253,7 +250,7 @@ plat::LResult QvWorkBox::handleMessage(plat::Message& m) {
         case plat::WM_SIZE:
             if (still_ && showing_ && !slideTimer_->IsRunning()) PlaceBrowser();
             return 0;
-        case kWorkboxBrowserReady: {
+        case QV_3WINITFANISH: {
             const auto window = static_cast<plat::Handle>(m.wparam);
             if (window && FromOurBrowser(window)) {
                 browserWindow_ = window;
@@ -263,7 +260,7 @@ plat::LResult QvWorkBox::handleMessage(plat::Message& m) {
             }
             return 0;
         }
-        case kWorkboxBrowserLoaded: {
+        case WM_3WLOADFANISH: {
             // Only the first page of a program just started opens the pane.
             // Later loads (the page an application's request goes through)
             // would reopen a pane that request has just closed, or, with the

@@ -53,6 +53,7 @@
 #include "ui/system_input.h"
 #include "ui/web/web_view.h"
 #include "ui/window.h"
+#include "view_messages.h"
 #include "xe_scroll_bar.h"
 
 namespace {
@@ -207,20 +208,20 @@ TEST_F(WebDoorsTest, EachToolBoxDoorShowsItsPageInTheApplicationsTab) {
          WebDoorRoutes::kHelp, WebDoorRoutes::kHelpTitle, L"我的应用中心→帮助"},
         {"the window button 建议", [&] { plat::systemInput::click(strip(), strip().suggestButton->rect.center()); },
          WebDoorRoutes::kFeedback, WebDoorRoutes::kFeedbackTitle, L"我的应用中心→意见反馈"},
-        {"the IM client's 微博", [&] { plat::post(view, shell::UM_IMOPENBLOG, 0, 0); },
+        {"the IM client's 微博", [&] { plat::post(view, UM_IMOPENBLOG, 0, 0); },
          std::string(WebDoorRoutes::kBlog) + "/home.html", WebDoorRoutes::kBlogTitle, L"我的应用中心→微博"},
-        {"the IM client's 新闻", [&] { plat::post(view, shell::UM_IMOPENNEWS, 0, 0); }, WebDoorRoutes::kNews,
+        {"the IM client's 新闻", [&] { plat::post(view, UM_IMOPENNEWS, 0, 0); }, WebDoorRoutes::kNews,
          WebDoorRoutes::kNewsTitle, L"我的应用中心→财经要闻"},
         {"the IM client's record 13 (a user's microblog)",
          [&] {
-             plat::post(view, shell::UM_IMREADY, static_cast<plat::WParam>(im.handle()), 0);
+             plat::post(view, UM_IMREADY, static_cast<plat::WParam>(im.handle()), 0);
              testkit::pumpUntil([] { return false; }, std::chrono::milliseconds(50));
              CSendProcessMsg(13, 0, L"demo#演示用户#1024", L"").sendmsg(view, im.handle());
          },
          std::string(WebDoorRoutes::kBlog) + "/1024", WebDoorRoutes::kBlogTitle, L"我的应用中心→微博"},
         {"a chart panel's page request (45614)",
          [&] {
-             qvpanel::PostOwnedText(view, shell::UM_SHOWHTMLDLG,
+             qvpanel::PostOwnedText(view, UM_SHOWHTMLDLG,
                                     L"个股资讯#" + plat::text::fromUtf8(base_ + WebDoorRoutes::kStockNews), 0);
          },
          WebDoorRoutes::kStockNews, WebDoorRoutes::kStockNewsTitle, L"我的应用中心→个股资讯"},

@@ -317,7 +317,7 @@ TEST_F(BoardTypingTest, APagesIndicatorGroupAndCloudIndicatorReachTheChart) {
         L"\"fld_username\":\"\",\"stockid\":" + std::to_wstring(chartGoods()) +
         L",\"index_base\":{\"indexid\":5001,\"indexname\":\"MACD\",\"indexclass\":1},"
         L"\"index_attach\":{\"indexid\":5002,\"indexname\":\"KDJ\",\"indexclass\":1}}";
-    ASSERT_TRUE(qvpanel::PostOwnedText(view, shell::UM_QV3WMSGCOMING, group, 21));
+    ASSERT_TRUE(qvpanel::PostOwnedText(view, UM_QV3WMSGCOMING, group, 21));
     EXPECT_TRUE(testkit::pumpUntil([&] { return chart->get_groupName() == L"趋势指标"; }))
         << "the group did not reach the chart";
 
@@ -339,7 +339,7 @@ TEST_F(BoardTypingTest, APagesIndicatorGroupAndCloudIndicatorReachTheChart) {
     for (const auto& c : world.commodities())
         if (c.kind == testkit::world::Kind::AShare && c.id != chartGoods()) other = &c;
     ASSERT_NE(other, nullptr);
-    ASSERT_TRUE(qvpanel::PostOwnedText(view, shell::UM_QV3WMSGCOMING, L"2#" + std::to_wstring(other->id) + L"#0#MACD", 22));
+    ASSERT_TRUE(qvpanel::PostOwnedText(view, UM_QV3WMSGCOMING, L"2#" + std::to_wstring(other->id) + L"#0#MACD", 22));
     EXPECT_TRUE(testkit::pumpUntil([&] {
         const auto names = paneNames();
         return chartGoods() == other->id && std::find(names.begin(), names.end(), L"MACD(云)") != names.end();
@@ -381,7 +381,7 @@ TEST_F(BoardTypingTest, APagesRequestsChangeWhatTheUserSees) {
     };
     for (const Request& r : requests) {
         SCOPED_TRACE(r.what);
-        ASSERT_TRUE(qvpanel::PostOwnedText(view, shell::UM_QV3WMSGCOMING, r.text, static_cast<std::uintptr_t>(r.kind)));
+        ASSERT_TRUE(qvpanel::PostOwnedText(view, UM_QV3WMSGCOMING, r.text, static_cast<std::uintptr_t>(r.kind)));
         EXPECT_TRUE(testkit::pumpUntil(r.seen, std::chrono::seconds(20)));
     }
     if (QvHtmlDialog* news = webDialogs_.Dialog(shell::ViewWebDialogs::kNews)) news->hide();

@@ -13,6 +13,7 @@
 #include "chart/drawtools/draw_line_serialize.h"
 #include "chart/drawtools/draw_line_tools.h"
 #include "chart/drawtools/tool_registry.h"
+#include "chart_messages.h"
 #include "k_content.h"
 #include "k_data.h"
 #include "k_view.h"
@@ -33,7 +34,6 @@ namespace {
 
 // The segment tool: a line between two anchors, the usual trend line.
 constexpr int kTrendToolType = 1;
-constexpr int kTrendDrawNodeCommand = 45478;
 
 CK_Content* trendKLine(TourContext& tour) {
     CK_Content* k = findContent<CK_Content>(tour.page());
@@ -111,7 +111,7 @@ fs::path stepTrendLine(TourContext& tour) {
     expectTrue(menu != nullptr, "the K-line has no indicator menu");
     const CQvMenu_Node* drawNode = nullptr;
     for (const auto& node : menu->top_Row())
-        if (node->command_Id() == kTrendDrawNodeCommand && node->shown) drawNode = node.get();
+        if (node->command_Id() == UM_DRAWTOOLBAR && node->shown) drawNode = node.get();
     expectTrue(drawNode != nullptr, "the indicator menu shows no drawing node");
     const plat::Rect nodeRect = drawNode->hit_Rect();
     click(tour.view(), {(nodeRect.left + nodeRect.right) / 2, (nodeRect.top + nodeRect.bottom) / 2});
@@ -121,7 +121,7 @@ fs::path stepTrendLine(TourContext& tour) {
     // A click on the segment cell picks the tool.
     int cell = -1;
     for (std::size_t i = 0; i < tools.items().size(); ++i)
-        if (tools.items()[i].command == chart::kCmdDrawLineBase + kTrendToolType) cell = static_cast<int>(i);
+        if (tools.items()[i].command == chart::drawLineCommand(kTrendToolType)) cell = static_cast<int>(i);
     expectTrue(cell >= 0, "the tool bar offers no segment tool");
     const plat::Point cellCentre{tools.margin + (cell % tools.columns) * tools.cell_width + tools.cell_width / 2,
                                  CTransparentDlgBase::kCaptionBottom + (cell / tools.columns) * tools.cell_height +

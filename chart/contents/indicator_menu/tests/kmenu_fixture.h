@@ -17,6 +17,7 @@
 #include "menu_component.h"
 #include "menu_host.h"
 #include "menu_node.h"
+#include "panel_codes.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
 #include "ui/application.h"
@@ -74,7 +75,7 @@ public:
     CQvMenu_Component* menu = nullptr;
     int next_notices = 0;
     plat::LResult handleMessage(plat::Message& m) override {
-        if (m.id == static_cast<std::uint32_t>(UM_KMENU_NEXTNOTICE)) {
+        if (m.id == static_cast<std::uint32_t>(UM_CLOSENOTICE)) {
             ++next_notices;
             if (menu != nullptr) menu->show_NextNotice();
             return 0;

@@ -22,6 +22,7 @@
 #include "chart/drawtools/draw_line_serialize.h"
 #include "chart/drawtools/draw_line_tools.h"
 #include "chart/kline/tests/kline_fixture.h"
+#include "chart_messages.h"
 #include "chart_services.h"
 #include "graph_setting.h"
 #include "graphs.h"
@@ -95,7 +96,7 @@ public:
                 return 0;
             }
         }
-        if (m.id == static_cast<std::uint32_t>(kcontent::UM_CHANGESTOCKID)) {
+        if (m.id == static_cast<std::uint32_t>(UM_CHANGESTOCKID)) {
             if (const auto request = qvpanel::OwnedRecords<qvpanel::StockChangeRecord>::Take(m.wparam))
                 posted.push_back({static_cast<std::intptr_t>(m.id), request->goods, m.lparam});
             return 0;
@@ -299,7 +300,7 @@ TEST_F(KContentTest, PeriodKeysRingThroughTenPeriods) {
     CK_Content& c = open();
     for (const Case& k : cases) {
         SCOPED_TRACE(k.from * 1000 + k.key);
-        c.DealCustomizedMessage(kcontent::UM_CHANGETIMEUNITRNG + k.from, {0, 0});
+        c.DealCustomizedMessage(UM_CHANGETIMEUNITRNG + k.from, {0, 0});
         ASSERT_EQ(c.get_timeUnit(), k.from);
         EXPECT_EQ(standard(UM_KEYDOWN, 0, 0, k.key), -1);
         EXPECT_EQ(c.get_timeUnit(), k.from) << "keys act when released";
@@ -353,8 +354,8 @@ TEST_F(KContentTest, PageKeysAndWheelPostTheNextCommodity) {
             standard(UM_MOUSEWHEEL, 10, 10, 0, k.input & 0xFFFF);
         else
             press(k.input);
-        ASSERT_TRUE(testkit::pumpUntil([&] { return !host.postedOf(kcontent::UM_CHANGESTOCKID).empty(); }));
-        EXPECT_EQ(host.postedOf(kcontent::UM_CHANGESTOCKID), (std::vector<std::intptr_t>{k.posted}));
+        ASSERT_TRUE(testkit::pumpUntil([&] { return !host.postedOf(UM_CHANGESTOCKID).empty(); }));
+        EXPECT_EQ(host.postedOf(UM_CHANGESTOCKID), (std::vector<std::intptr_t>{k.posted}));
         EXPECT_EQ(host.posted.front()[2], static_cast<std::intptr_t>(kKcBlock));
     }
     // A commodity outside the block pages nowhere.
@@ -363,7 +364,7 @@ TEST_F(KContentTest, PageKeysAndWheelPostTheNextCommodity) {
     press(Qt::Key_PageDown);
     press(Qt::Key_Return);  // Enter always posts F5: proves the queue got past the page key
     ASSERT_TRUE(testkit::pumpUntil([&] { return !host.postedOf(plat::WM_KEYUP).empty(); }));
-    EXPECT_TRUE(host.postedOf(kcontent::UM_CHANGESTOCKID).empty());
+    EXPECT_TRUE(host.postedOf(UM_CHANGESTOCKID).empty());
     EXPECT_EQ(host.postedOf(plat::WM_KEYUP), (std::vector<std::intptr_t>{116}));
 }
 
@@ -521,7 +522,7 @@ TEST_F(KContentTest, TheCandleItemShowsTheProSticksWithTheIchimokuOnThemAndRemov
 
 TEST_F(KContentTest, InTheWeekThereIsNoCandleItemAndTheAxisFollows) {
     CK_Content& c = open();
-    c.DealCustomizedMessage(kcontent::UM_CHANGETIMEUNITRNG + 2, {0, 0});
+    c.DealCustomizedMessage(UM_CHANGETIMEUNITRNG + 2, {0, 0});
     plat::Menu shown;
     plat::setMenuAnswerer([&](const plat::Menu& m, plat::Point) {
         shown = m;
@@ -573,7 +574,7 @@ TEST_F(KContentTest, OverlaysButtonsAndRemoval) {
     EXPECT_EQ(c.main_Block()->get_ModalDataList(), (std::vector<int>{600012}));
 
     // Saved with the layout.
-    c.DealCustomizedMessage(kcontent::UM_CHANGETIMEUNITRNG + 1, {0, 0});
+    c.DealCustomizedMessage(UM_CHANGETIMEUNITRNG + 1, {0, 0});
     // Command 45149 removes all; the row hides and the main block moves up.
     c.DealCommandMessage(45149);
     EXPECT_TRUE(c.main_Block()->get_ModalDataList().empty());
@@ -638,7 +639,7 @@ TEST_F(KContentTest, SavingUpdatesTheLayout) {
     c.DealCustomizedMessage(45450, {0, 0});
     c.pick_Overlay(600011, "", "a");
     c.pick_Overlay(600012, "", "b");
-    c.DealCustomizedMessage(kcontent::UM_CHANGETIMEUNITRNG + 1, {0, 0});
+    c.DealCustomizedMessage(UM_CHANGETIMEUNITRNG + 1, {0, 0});
     ASSERT_EQ(c.pane_Names(), (std::vector<std::wstring>{L"Control_Stock", L"VOL", L"MACD"}));
     update(c);
     register_KAnalysisPaneMaker("CFinancial_Block", {});
@@ -695,7 +696,7 @@ TEST_F(KContentTest, DataArrivalComparesTheLow16Bits) {
         SCOPED_TRACE(k.id);
         const std::size_t before = history_->calls.size();
         const auto l = static_cast<plat::LParam>((static_cast<std::uint32_t>(k.period) << 16) | (k.id & 0xFFFF));
-        EXPECT_EQ(c.DealCustomizedMessage(kcontent::UM_KDATACOMING, {0, l}), -1);
+        EXPECT_EQ(c.DealCustomizedMessage(UM_KDATACOMING, {0, l}), -1);
         EXPECT_EQ(history_->calls.size() > before, k.fetched);
     }
 }
@@ -708,7 +709,7 @@ TEST_F(KContentTest, ArrivalsPutTheDateTagAtTheCursorNotAtTheNewestBar) {
     ASSERT_TRUE(host.repaint());
     const auto arrive = [&] {
         const auto l = static_cast<plat::LParam>((static_cast<std::uint32_t>(PERIOD_DAY) << 16) | (kKcGoods & 0xFFFF));
-        c.DealCustomizedMessage(kcontent::UM_KDATACOMING, {0, l});
+        c.DealCustomizedMessage(UM_KDATACOMING, {0, l});
     };
     CX_Coordinate<CK_Data>* axis = c.date_Axis();
     ASSERT_NE(axis, nullptr);
@@ -736,15 +737,15 @@ TEST_F(KContentTest, NumericMessagesIgnoreTextThatIsNoNumber) {
         eDividedInfo_T divided;
     };
     const Case cases[] = {
-        {kcontent::UM_CHANGEBLOCKNUM, L"3", 3, 1, DIVIDED_NONE},
-        {kcontent::UM_CHANGEBLOCKNUM, L"abc", 1, 1, DIVIDED_NONE},
-        {kcontent::UM_CHANGEBLOCKNUM, L"", 1, 1, DIVIDED_NONE},
-        {kcontent::UM_CHANGEBLOCKNUM, nullptr, 1, 1, DIVIDED_NONE},
-        {kcontent::UM_CHANGEBLOCKNUM, L"2x", 1, 1, DIVIDED_NONE},
-        {kcontent::UM_CHANGETIMEUNIT, L"3", 1, 3, DIVIDED_NONE},
-        {kcontent::UM_CHANGETIMEUNIT, L"week", 1, 1, DIVIDED_NONE},
-        {kcontent::UM_CHANGEDIVIDTYPE, L"2", 1, 1, DIVIDED_BACKWARD},
-        {kcontent::UM_CHANGEDIVIDTYPE, L"forward", 1, 1, DIVIDED_NONE},
+        {UM_CHANGEBLOCKNUM, L"3", 3, 1, DIVIDED_NONE},
+        {UM_CHANGEBLOCKNUM, L"abc", 1, 1, DIVIDED_NONE},
+        {UM_CHANGEBLOCKNUM, L"", 1, 1, DIVIDED_NONE},
+        {UM_CHANGEBLOCKNUM, nullptr, 1, 1, DIVIDED_NONE},
+        {UM_CHANGEBLOCKNUM, L"2x", 1, 1, DIVIDED_NONE},
+        {UM_CHANGETIMEUNIT, L"3", 1, 3, DIVIDED_NONE},
+        {UM_CHANGETIMEUNIT, L"week", 1, 1, DIVIDED_NONE},
+        {UM_CHANGEDIVIDTYPE, L"2", 1, 1, DIVIDED_BACKWARD},
+        {UM_CHANGEDIVIDTYPE, L"forward", 1, 1, DIVIDED_NONE},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::to_string(k.code) + (k.text ? "" : " null"));
@@ -844,7 +845,7 @@ TEST_F(KContentTest, AnalysisPanesOnlyInTheDayPeriod) {
     EXPECT_EQ(c.selected_Pane(), 0);
     c.DealCustomizedMessage(45451, {0, 0});  // switches the view of the open pane
     EXPECT_EQ(c.pane_Names(), (std::vector<std::wstring>{L"Financial_Analysis", L"VOL"}));
-    c.DealCustomizedMessage(kcontent::UM_CHANGETIMEUNITRNG + 2, {0, 0});
+    c.DealCustomizedMessage(UM_CHANGETIMEUNITRNG + 2, {0, 0});
     EXPECT_EQ(c.pane_Names(), (std::vector<std::wstring>{L"VOL"}));
     EXPECT_EQ(c.date_Axis()->grid_flags, 0);
     c.DealCustomizedMessage(45450, {0, 0});  // refused outside the day period
@@ -905,8 +906,8 @@ TEST_F(KContentTest, ShippedPagesKeepTheKLineTheyWereLeftWith) {
                 ASSERT_TRUE(shown.Serialize(archive)) << where;
                 CK_Content* k = find(shown);
                 ASSERT_NE(k, nullptr) << where;
-                k->DealCustomizedMessage(kcontent::UM_CHANGEBLOCKNUM, {0, reinterpret_cast<plat::LParam>(L"2")});
-                k->DealCustomizedMessage(kcontent::UM_CHANGETIMEUNIT, {0, reinterpret_cast<plat::LParam>(L"5")});
+                k->DealCustomizedMessage(UM_CHANGEBLOCKNUM, {0, reinterpret_cast<plat::LParam>(L"2")});
+                k->DealCustomizedMessage(UM_CHANGETIMEUNIT, {0, reinterpret_cast<plat::LParam>(L"5")});
                 ASSERT_EQ(k->pane_Names(), (std::vector<std::wstring>{L"VOL", L"MACD"})) << where;
                 shown.SaveToMemory(archive);
             }
@@ -933,10 +934,10 @@ TEST_F(KContentTest, ClearedContentIgnoresInputUntilLinked) {
     CK_Content& c = open();
     c.clearData();
     EXPECT_FALSE(c.data_Shown());
-    EXPECT_EQ(customized(kcontent::UM_CHANGEBLOCKNUM, L"4"), -1);
+    EXPECT_EQ(customized(UM_CHANGEBLOCKNUM, L"4"), -1);
     EXPECT_EQ(c.get_sizeIndexBlock(), 1u);
     c.RecvLinkInfo({kKcGoods, kKcBlock});
-    EXPECT_EQ(customized(kcontent::UM_CHANGEBLOCKNUM, L"4"), 0);
+    EXPECT_EQ(customized(UM_CHANGEBLOCKNUM, L"4"), 0);
     EXPECT_EQ(c.get_sizeIndexBlock(), 4u);
 }
 

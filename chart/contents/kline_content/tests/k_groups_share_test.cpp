@@ -19,6 +19,7 @@
 #include "k_data.h"
 #include "kline_block.h"
 #include "panelmanager/auto_share_request.h"
+#include "panel_codes.h"
 #include "quantcore/data/data_api.h"
 #include "quantcore/data/formula_settings.h"
 #include "quantcore/data/kdata_mgr.h"
@@ -173,7 +174,7 @@ TEST_F(KContentGroupsShare, GroupMenuGreysTheHoldingGroupAndKeepsToElevenIds) {
     const auto& items = groups->submenu->items();
     ASSERT_EQ(items.size(), 11u);
     for (std::size_t i = 0; i < items.size(); ++i) {
-        EXPECT_EQ(items[i].id, kcontent::ID_SELFBLOCK_FIRST + static_cast<int>(i));
+        EXPECT_EQ(items[i].id, ID_ADD_SELFBLOCK_FIRST + static_cast<int>(i));
         EXPECT_EQ((items[i].flags & plat::MF_GRAYED) != 0, i == 2) << i;
     }
 }

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "chart/kline/tests/kline_fixture.h"
+#include "chart_messages.h"
 #include "finance_routes.h"
 #include "finance_services.h"
 #include "financial_analysis_view.h"
@@ -66,7 +67,7 @@ class FinancePageHost : public plat::Window {
 public:
     CK_Content* content = nullptr;
     plat::LResult handleMessage(plat::Message& m) override {
-        if (content != nullptr && m.id == static_cast<std::uint32_t>(kFinanceDataArrived)) {
+        if (content != nullptr && m.id == static_cast<std::uint32_t>(UM_BREAKEVENDATACOMING)) {
             content->DealCustomizedMessage(static_cast<int>(m.id), {m.wparam, m.lparam});
             ++arrivals;
             return 0;
@@ -240,7 +241,7 @@ TEST_F(FinanceKlineTest, AnalysisCommandsInsertSwitchAndClosePanes) {
     // Outside the day period the panes are closed and refused.
     c.DealCustomizedMessage(45450, {0, 0});
     ASSERT_NE(analysisPane(), nullptr);
-    c.DealCustomizedMessage(kcontent::UM_CHANGETIMEUNITRNG + PERIOD_WEEK, {0, 0});
+    c.DealCustomizedMessage(UM_CHANGETIMEUNITRNG + PERIOD_WEEK, {0, 0});
     EXPECT_EQ(analysisPane(), nullptr);
     c.DealCustomizedMessage(45450, {0, 0});
     EXPECT_EQ(analysisPane(), nullptr);

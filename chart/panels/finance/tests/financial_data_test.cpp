@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "chart/kline/tests/kline_fixture.h"
+#include "chart_messages.h"
 #include "finance_services.h"
 #include "financial_analysis_view.h"
 #include "financial_block.h"
@@ -48,7 +49,7 @@ class FinanceArrivalHost : public plat::Window {
 public:
     std::vector<plat::WParam> arrivals;
     plat::LResult handleMessage(plat::Message& m) override {
-        if (m.id == static_cast<std::uint32_t>(kFinanceDataArrived)) {
+        if (m.id == static_cast<std::uint32_t>(UM_BREAKEVENDATACOMING)) {
             arrivals.push_back(m.wparam);
             return 0;
         }
@@ -167,9 +168,9 @@ TEST_F(FinancialDataTest, BlockSwitchesGraphsAndFetchesOncePerGoodsAndName) {
 
     // Another data object's arrival: no signal; ours: the view reads it.
     const int request = block.graph()->data->request_id();
-    EXPECT_EQ(block.DealCustomizedMessage(kFinanceDataArrived, request + 7, 0), 0);
+    EXPECT_EQ(block.DealCustomizedMessage(UM_BREAKEVENDATACOMING, request + 7, 0), 0);
     EXPECT_EQ(block.graph()->view->message(), kAnalysisWaiting);
-    EXPECT_EQ(block.DealCustomizedMessage(kFinanceDataArrived, request, 0), 0);
+    EXPECT_EQ(block.DealCustomizedMessage(UM_BREAKEVENDATACOMING, request, 0), 0);
     EXPECT_EQ(block.graph()->view->message(), kAnalysisNetworkError);
 
     WINDOWS_MSG move;

@@ -8,6 +8,7 @@
 
 #include "form_defs.h"
 #include "info_dialog.h"
+#include "panel_codes.h"
 #include "panelmanager/qvnode.h"
 #include "panelmanager/qvnodepanel.h"
 #include "quantcore/data/data_api.h"
@@ -22,6 +23,7 @@
 #include "ui/application.h"
 #include "ui/font.h"
 #include "ui/menu.h"
+#include "view_messages.h"
 
 namespace {
 
@@ -337,7 +339,7 @@ TEST_F(SglContent, TradeCellsAskForAQuickOrderAndLinksOpenTheirPage) {
     auto spot = open("PinZhongXinXiSpot_Ex.dat");
     EXPECT_EQ(page_.mouse(plat::WM_LBUTTONUP, cellCentre(*spot, 4, 2)), 0);
     ASSERT_TRUE(sglPumpUntil([&] { return !page_.posted.empty(); }));
-    EXPECT_EQ(page_.posted[0].id, static_cast<std::uint32_t>(sglform::UM_QUICKORDER_SGL));
+    EXPECT_EQ(page_.posted[0].id, static_cast<std::uint32_t>(UM_QUICKORDER));
     EXPECT_EQ(page_.posted[0].wparam, 44u);
     EXPECT_EQ(page_.posted[0].lparam, 1234);  // 12.345 x 100, truncated
 
@@ -370,7 +372,7 @@ TEST_F(SglContent, TheAddButtonAddsToTheDefaultGroupWithATip) {
         EXPECT_EQ(api_.modified.size(), s.modified);
     }
     ASSERT_TRUE(sglPumpUntil([&] { return !page_.posted.empty(); }));
-    EXPECT_EQ(page_.posted[0].id, static_cast<std::uint32_t>(sglform::UM_SELFBLOCKCHANGED_SGL));
+    EXPECT_EQ(page_.posted[0].id, static_cast<std::uint32_t>(UM_SELFBLOCKCHANGED));
     EXPECT_EQ(page_.posted[0].wparam, sglform::kDefaultUserBlock);
 }
 
@@ -386,19 +388,19 @@ TEST_F(SglContent, TheArrowOffersAtMostElevenGroupsAndGreysThoseHoldingTheGoods)
     std::vector<plat::Menu::Item> shown;
     plat::setMenuAnswerer([&](const plat::Menu& menu, plat::Point) {
         shown = menu.items();
-        return sglform::ID_SGL_BLOCK_FIRST + 1;
+        return ID_ADD_SELFBLOCK_FIRST + 1;
     });
     EXPECT_EQ(page_.mouse(plat::WM_LBUTTONUP, arrow), 0);
     ASSERT_EQ(shown.size(), 11u);
     for (std::size_t i = 0; i < shown.size(); ++i) {
-        EXPECT_EQ(shown[i].id, sglform::ID_SGL_BLOCK_FIRST + static_cast<int>(i));
+        EXPECT_EQ(shown[i].id, ID_ADD_SELFBLOCK_FIRST + static_cast<int>(i));
         EXPECT_EQ((shown[i].flags & plat::MF_GRAYED) != 0, i == 2) << i;
     }
     EXPECT_EQ(api_.modified, (std::vector<std::uint32_t>{0xFFFD0002u}));
     EXPECT_EQ(c->last_TipText(), L"已添加   浦发银行   至   [ 分组B ]   分组");
     // Ids past the eleventh group do nothing.
-    EXPECT_EQ(c->DealCustomizedMessage(sglform::ID_SGL_BLOCK_LAST + 1, {}), -1);
-    EXPECT_EQ(c->DealCustomizedMessage(sglform::ID_SGL_BLOCK_LAST, {}), 0);
+    EXPECT_EQ(c->DealCustomizedMessage(ID_ADD_SELFBLOCK_LAST + 1, {}), -1);
+    EXPECT_EQ(c->DealCustomizedMessage(ID_ADD_SELFBLOCK_LAST, {}), 0);
     EXPECT_EQ(api_.modified.size(), 2u);
 }
 

@@ -1,10 +1,12 @@
 #include "sgl_fixture.h"
 
 #include "form_defs.h"
+#include "panel_codes.h"
 #include "panelmanager/owned_messages.h"
 #include "theme.h"
 #include "ui/canvas.h"
 #include "ui/message.h"
+#include "view_messages.h"
 
 namespace sgltest {
 
@@ -16,12 +18,12 @@ plat::LResult SglPage::handleMessage(plat::Message& m) {
         for (QvContent* other : others) other->DealCustomizedMessage(static_cast<int>(id), {m.wparam, m.lparam});
         return 0;
     }
-    if (id == static_cast<std::uint32_t>(sglform::UM_SHOWHTMLDLG_SGL)) {
+    if (id == static_cast<std::uint32_t>(UM_SHOWHTMLDLG)) {
         if (auto text = qvpanel::TakeOwnedText(m.wparam)) pages.push_back(*text);
         return 0;
     }
-    if (id == static_cast<std::uint32_t>(sglform::UM_QUICKORDER_SGL) ||
-        id == static_cast<std::uint32_t>(sglform::UM_SELFBLOCKCHANGED_SGL)) {
+    if (id == static_cast<std::uint32_t>(UM_QUICKORDER) ||
+        id == static_cast<std::uint32_t>(UM_SELFBLOCKCHANGED)) {
         posted.push_back({id, m.wparam, static_cast<std::intptr_t>(m.lparam)});
         return 0;
     }

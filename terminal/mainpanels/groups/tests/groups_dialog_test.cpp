@@ -31,6 +31,7 @@
 #include "ui/image.h"
 #include "ui/message.h"
 #include "ui/message_ids.h"
+#include "view_messages.h"
 
 namespace {
 
@@ -135,10 +136,10 @@ protected:
     }
     // The main window heard `count` group changes, each for all blocks.
     bool mainWindowHeard(std::size_t count) {
-        const bool heard = testkit::pumpUntil([&] { return main_.received(groups::UM_SELFBLOCKCHANGED).size() >= count; });
-        for (const auto& r : main_.received(groups::UM_SELFBLOCKCHANGED))
+        const bool heard = testkit::pumpUntil([&] { return main_.received(UM_SELFBLOCKCHANGED).size() >= count; });
+        for (const auto& r : main_.received(UM_SELFBLOCKCHANGED))
             EXPECT_EQ(r.wparam, static_cast<plat::WParam>(-1));
-        return heard && main_.received(groups::UM_SELFBLOCKCHANGED).size() == count;
+        return heard && main_.received(UM_SELFBLOCKCHANGED).size() == count;
     }
     bool enabled(const ui::CTalvorButtonEx* b) const { return b && b->IsEnabled(); }
 

@@ -34,6 +34,7 @@
 #include "ui/image.h"
 #include "ui/message.h"
 #include "ui/message_ids.h"
+#include "view_messages.h"
 
 namespace {
 
@@ -183,14 +184,14 @@ TEST_F(MaintabFrameTest, ToolButtonsAndSelectionsReachTheMainWindow) {
     // 46104: a cloud selection shows the first cloud group; a local one,
     // the history-data download window; the cloud button 6 the latter too.
     exploration_ = std::make_pair(true, std::wstring(L"选股"));
-    plat::post(frame_->handle(), shell::UM_SHOWEXPLORATION, 0, 0);
+    plat::post(frame_->handle(), UM_SHOWEXPLORATION, 0, 0);
     ASSERT_TRUE(testkit::pumpUntil([&] { return controller().CurrentItem() == 3004; }));
     EXPECT_EQ(controller().CurrentCategory(), 7);
     EXPECT_EQ(page(), L"cloudgroup-graph.pag");
     // Named after the first group the data service lists.
     EXPECT_EQ(QvContent::GetShare().text5, L"g1(云)");
     exploration_ = std::make_pair(false, std::wstring());
-    plat::post(frame_->handle(), shell::UM_SHOWEXPLORATION, 0, 0);
+    plat::post(frame_->handle(), UM_SHOWEXPLORATION, 0, 0);
     ASSERT_TRUE(testkit::pumpUntil([&] { return downloadsShown_ == 1; }));
 }
 

@@ -29,6 +29,7 @@
 #include "ui/image.h"
 #include "ui/ipc.h"
 #include "ui/message_ids.h"
+#include "ui/program_messages.h"
 #include "ui/tests/app_state.h"
 #include "ui/web/web_view.h"
 
@@ -262,8 +263,7 @@ TEST_F(ToolBoxTest, TheAppsButtonOpensThePaneAtTheRightEdgeWithTheBrowserProgram
     ASSERT_TRUE(testkit::pumpUntil([&] { return pane.IsReady(); }));
     // Another page load reported while the pane is open leaves it ready, so
     // the close that page's request asks for is not lost.
-    constexpr std::uint32_t kBrowserLoaded = 45607;
-    pane.dispatch(kBrowserLoaded);
+    pane.dispatch(WM_3WLOADFANISH);
     EXPECT_TRUE(pane.IsReady()) << "a page load restarted the pane's guard";
     const std::string opening = home_.server().baseUrl() + testkit::StatusNewsRoutes::kAppsOpening;
     CSendProcessMsg load(0, 0, plat::text::fromUtf8(opening), L"");
@@ -277,7 +277,7 @@ TEST_F(ToolBoxTest, TheAppsButtonOpensThePaneAtTheRightEdgeWithTheBrowserProgram
     EXPECT_FALSE(apps->IsChecked());
     // A page load reported after the request closed the pane does not open it again.
     ASSERT_TRUE(testkit::pumpUntil([&] { return pane.IsReady(); }));
-    pane.dispatch(kBrowserLoaded);
+    pane.dispatch(WM_3WLOADFANISH);
     EXPECT_FALSE(pane.IsShowing()) << "a page load reopened the closed pane";
 
     // Open again; two clicks in a row: the second comes within the 200 ms
