@@ -18,6 +18,7 @@
 #include "qvutility.h"
 #include "text/text.h"
 #include "theme.h"
+#include "view_messages.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ void CK_Content::finish_AutoShare() {
     // that the picture shows it over the bars of the signal.
     const std::wstring group;
     if (block_)
-        block_->DealCustomizedMessage(kcontent::UM_CHANGEIDXNAME, reinterpret_cast<std::intptr_t>(group.c_str()),
+        block_->DealCustomizedMessage(UM_CHANGEIDXNAME, reinterpret_cast<std::intptr_t>(group.c_str()),
                                       reinterpret_cast<std::intptr_t>(name.c_str()));
     // The picture shows the bars of the signal, not whatever was on screen.
     // The signal's times are seconds; the block takes the bars' own times.
