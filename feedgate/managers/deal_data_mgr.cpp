@@ -1,6 +1,7 @@
 #include "feedgate/managers/deal_data_mgr.h"
 
 #include <cstdlib>
+#include <limits>
 
 #include "feedgate/api/api_constants.h"
 #include "feedgate/api/fault_report.h"
@@ -37,7 +38,12 @@ void CDealDataMgr::StoreDealData(uint32_t id, feedgate::wire::DlBody& answer) {
         const stDeal_T* previous = nullptr;
         for (auto& r : answer.items) {
             if (r.time == 0) continue;
-            if (previous && previous->time >= r.time) r.time = previous->time + 1;
+            if (previous && previous->time >= r.time) {
+                // A tick that cannot follow the last one (at the largest
+                // time there is) has no place: it is dropped.
+                if (previous->time == std::numeric_limits<int64_t>::max()) continue;
+                r.time = previous->time + 1;
+            }
             b.ticks[static_cast<qvtime>(r.time)] = r;
             previous = &r;
         }

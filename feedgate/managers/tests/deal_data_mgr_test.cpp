@@ -1,5 +1,7 @@
 #include "feedgate/managers/deal_data_mgr.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "feedgate/api/api_constants.h"
@@ -58,6 +60,23 @@ TEST_F(DealDataMgrTest, EqualTimesMoveOnByOneMillisecond) {
     EXPECT_EQ(b.ticks.at(kOpen + 1).price, 2);
     EXPECT_EQ(b.ticks.at(kOpen + 2).price, 3);
     EXPECT_EQ(body.items[2].time, static_cast<int64_t>(kOpen + 2)) << "the answer carries the stored times";
+}
+
+TEST_F(DealDataMgrTest, TickAfterTheLargestTimeIsDropped) {
+    // A hostile answer: two ticks at the largest time a tick can carry; the
+    // second cannot move on past it.
+    DlBody body = Ticks(1);
+    for (int price : {7, 8}) {
+        stDeal_T d;
+        d.time = std::numeric_limits<int64_t>::max();
+        d.price = price;
+        body.items.push_back(d);
+    }
+    mgr.StoreDealData(kStock, body);
+    stDealBuffer b = mgr.Buffer(kStock);
+    ASSERT_EQ(b.ticks.size(), 2u);
+    EXPECT_EQ(b.ticks.at(kOpen).price, 1000);
+    EXPECT_EQ(b.ticks.rbegin()->second.price, 7);
 }
 
 TEST_F(DealDataMgrTest, AnswerWithoutBoundsOrCloseIsIgnored) {
