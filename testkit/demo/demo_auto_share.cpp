@@ -52,7 +52,7 @@ bool addDemoAutoShareRoutes(HttpServer& server, const world::World& world, std::
     }
     const double rise = from->close ? 100.0 * (static_cast<double>(to->close) - from->close) / from->close : 0.0;
     char line[160];
-    std::snprintf(line, sizeof line, "1,%d,%u,%.2f,%lld,%lld\n", kDemoCloudMacdId, goods, rise,
+    std::snprintf(line, sizeof line, "1,%d,%u,%.2f,%lld,%lld\n", kDemoCloudSignalId, goods, rise,
                   static_cast<long long>(closeOfDay(from->time)), static_cast<long long>(closeOfDay(to->time)));
     const auto serve = [&server](const char* path, std::string body) {
         server.route("GET", path, [body](const HttpRequest&) {

@@ -6,10 +6,11 @@
 //   GET /autosharedl/zbyautoshareclasstip.txt    indicator tips
 //   GET /autosharedl/zbyautoshareclasstrade.txt  trade signals
 // Each list has one line "state,formula id,goods id,rise,start,end" (start
-// and end in seconds since 1970): the demo user's cloud indicator MACD
-// (its id in the user's indicator list, demo_cloud.h) over the demo user's
-// first custom-group goods, a signal that starts 25 trading days before the
-// world's last day and ends 5 days later.
+// and end in seconds since 1970): the demo user's cloud signal "MACD金叉", a
+// formula drawn on the price graph (its id in the user's indicator list,
+// demo_cloud.h), over the demo user's first custom-group goods, a signal
+// that starts 25 trading days before the world's last day and ends 5 days
+// later.
 
 #include <cstdint>
 #include <filesystem>

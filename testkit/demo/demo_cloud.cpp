@@ -25,6 +25,13 @@ constexpr const char* kKdjText =
     "param: N 9 1 100 1\nparam: M1 3 2 40 1\nparam: M2 3 2 40 1\n"
     "source:\nRSV:=(CLOSE-LLV(LOW,N))/(HHV(HIGH,N)-LLV(LOW,N))*100;\nK:SMA(RSV,M1,1);\nD:SMA(K,M2,1);\nJ:3*K-2*D;\nend\n";
 
+// A signal drawn on the price graph: its first line is 1 where DIF crosses
+// over DEA, and the chart marks a shared signal's bars on it.
+constexpr const char* kSignalText =
+    "formula: MACD金叉\nkind: 0\ngroup: 云指标\ndescription: MACD金叉信号\n"
+    "param: SHORT 12 2 200 1\nparam: LONG 26 2 200 1\nparam: MID 9 2 200 1\noverlay: 1\n"
+    "source:\nDIF:=EMA(CLOSE,SHORT)-EMA(CLOSE,LONG);\nDEA:=EMA(DIF,MID);\nJC:CROSS(DIF,DEA);\nend\n";
+
 // One indicator's formula file as the services publish it: the formula
 // compiled by the engine and exported as the formula dialogs export it.
 std::string formulaFile(const char* text, const std::string& name, std::string& error) {
@@ -51,7 +58,8 @@ bool publishDemoCloudIndicators(const std::string& baseUrl, const std::vector<st
                                 indexsvc::IndexService& index, cloudindex::CloudIndexService& cloud, std::string& error) {
     const std::string macd = formulaFile(kMacdText, "MACD", error);
     const std::string kdj = macd.empty() ? std::string() : formulaFile(kKdjText, "KDJ", error);
-    if (macd.empty() || kdj.empty()) return false;
+    const std::string signal = kdj.empty() ? std::string() : formulaFile(kSignalText, "MACD-JC", error);
+    if (macd.empty() || kdj.empty() || signal.empty()) return false;
 
     cloud.setFile("demo-macd.fal", macd);
     cloud.setFile("demo-kdj.fal", kdj);
@@ -61,9 +69,14 @@ bool publishDemoCloudIndicators(const std::string& baseUrl, const std::vector<st
                     {"5002", "KDJ", "1", cloudindex::CloudIndexService::fileUrl(baseUrl, "demo-kdj.fal")}});
 
     index.setFile("demo-macd.fal", macd);
+    index.setFile("demo-macd-jc.fal", signal);
+    const std::string time = std::string(kDemoCloudBatchDate) + " 09:00:00";
     const indexsvc::IndexEntry entry{std::to_string(kDemoCloudMacdId), "MACD", baseUrl + indexsvc::IndexService::filePath("demo-macd.fal"), "1",
-                                     std::string(kDemoCloudBatchDate) + " 09:00:00"};
-    const std::string document = indexsvc::indexListDocument({{"1", {entry}}});
+                                     time};
+    // The service writes its lists in the system code page (GBK).
+    const indexsvc::IndexEntry signalEntry{std::to_string(kDemoCloudSignalId), plat::text::toGbk(L"MACD金叉"),
+                                           baseUrl + indexsvc::IndexService::filePath("demo-macd-jc.fal"), "1", time};
+    const std::string document = indexsvc::indexListDocument({{"1", {entry, signalEntry}}});
     for (const std::string& user : users) index.setIndexDocument(user, document);
     return true;
 }

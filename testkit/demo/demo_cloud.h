@@ -7,7 +7,9 @@
 //   the "今日行情" page names these two);
 // - each demo user's own indicator list on the indicator web service: MACD,
 //   which the terminal takes into its formula tree as "MACD(云)" (the page's
-//   cloud indicator link applies it).
+//   cloud indicator link applies it), and the signal "MACD金叉" ("MACD金叉(云)"),
+//   drawn on the price graph (placement 1), that the automatic-share lists
+//   name.
 // Call once the HTTP host has started (the lists name files by its address).
 
 #include <string>
@@ -21,6 +23,8 @@ namespace testkit::demo {
 inline constexpr const char* kDemoCloudBatchDate = "2026-12-01";
 // The id of MACD in the services' lists (the formula's id in the terminal).
 inline constexpr int kDemoCloudMacdId = 5001;
+// The id of the signal formula "MACD金叉" in the user's indicator list.
+inline constexpr int kDemoCloudSignalId = 5003;
 
 bool publishDemoCloudIndicators(const std::string& baseUrl, const std::vector<std::string>& users,
                                 indexsvc::IndexService& index, cloudindex::CloudIndexService& cloud, std::string& error);

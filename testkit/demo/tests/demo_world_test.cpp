@@ -37,6 +37,7 @@
 #include "platform/system/system.h"
 #include "quantcore/data/cloud/cloud_index_mgr.h"
 #include "quantcore/data/formula_settings.h"
+#include "quantcore/store/formula.h"
 #include "quantcore/store/formula_tree.h"
 #include "terminal/mainpanels/brokers/broker_channels.h"
 #include "terminal/mainpanels/brokers/brokerage_list.h"
@@ -605,8 +606,9 @@ std::vector<std::string> demoTexts(const std::string& text, const std::string& o
 // The cloud indicators the demo publishes, read by the formula engine's own
 // clients: MACD and KDJ through the cloud catalogue after the seeded date
 // ("MACD(云)" and "KDJ(云)", the "今日行情" page's indicator group), and
-// MACD in each demo user's own indicator list, a formula file the
-// terminal's formula tree loads.
+// MACD and the signal "MACD金叉" in each demo user's own indicator list,
+// formula files the terminal's formula tree loads; the signal is drawn on
+// the price graph (placement 1).
 TEST_F(DemoWorldTest, TheCloudIndicatorsOfThePagesLinksArePublished) {
     testkit::demo::DemoOptions options = smallOptions();
     options.withXmpp = false;
@@ -636,22 +638,33 @@ TEST_F(DemoWorldTest, TheCloudIndicatorsOfThePagesLinksArePublished) {
         const DemoReply list = demoGet(world.httpBase() + "/kmrinner/KMRIF/GetMyIndexFileEx?fld_username=" + user.name);
         ASSERT_EQ(list.status, 200) << user.name;
         const std::vector<std::string> files = demoTexts(list.body, "<indexfilepath>", "</indexfilepath>");
-        ASSERT_EQ(files.size(), 1u) << list.body;
-        EXPECT_NE(list.body.find("<indexname>MACD</indexname>"), std::string::npos) << list.body;
-        const DemoReply file = demoGet(files[0]);
-        ASSERT_EQ(file.status, 200) << files[0];
-        const fs::path stored = folder_ / "QvTemp" / "cloud-macd.fal";
-        fs::create_directories(stored.parent_path());
-        std::ofstream(stored, std::ios::binary) << file.body;
-        CFormulaTree formulas;
-        ASSERT_EQ(formulas.Load(plat::text::fromUtf8(stored.string())), 1);
-        EXPECT_NE(formulas.GetFoumulaByName(L"MACD"), nullptr);
+        ASSERT_EQ(files.size(), 2u) << list.body;
+        const struct {
+            const wchar_t* formula;
+            int placement;
+        } published[] = {{L"MACD", 0}, {L"MACD金叉", 1}};
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const auto& want = published[i];
+            // The service's lists are in the system code page (GBK).
+            EXPECT_NE(list.body.find("<indexname>" + plat::text::toGbk(want.formula) + "</indexname>"), std::string::npos)
+                << list.body;
+            const DemoReply file = demoGet(files[i]);
+            ASSERT_EQ(file.status, 200) << files[i];
+            const fs::path stored = folder_ / "QvTemp" / ("cloud-" + std::to_string(i) + ".fal");
+            fs::create_directories(stored.parent_path());
+            std::ofstream(stored, std::ios::binary) << file.body;
+            CFormulaTree formulas;
+            ASSERT_EQ(formulas.Load(plat::text::fromUtf8(stored.string())), 1);
+            const auto* indicator = dynamic_cast<const CIndicator*>(formulas.GetFoumulaByName(want.formula));
+            ASSERT_NE(indicator, nullptr) << plat::text::toUtf8(want.formula);
+            EXPECT_EQ(indicator->m_nMainOverlay, want.placement) << plat::text::toUtf8(want.formula);
+        }
     }
     world.stop();
 }
 
 // The automatic-share lists the terminal downloads after 17:00: one line
-// each, naming the demo user's cloud indicator MACD by its id, the demo
+// each, naming the demo user's cloud signal "MACD金叉" by its id, the demo
 // user's first custom goods and a signal range of its trading days. The
 // installation has the switch on and asks for the tips list.
 TEST_F(DemoWorldTest, TheAutomaticShareListsNameTheUsersCloudIndicatorAndAGoods) {
@@ -672,7 +685,7 @@ TEST_F(DemoWorldTest, TheAutomaticShareListsNameTheUsersCloudIndicatorAndAGoods)
         long long start = 0, end = 0;
         ASSERT_EQ(std::sscanf(list.body.c_str(), "%u,%d,%u,%lf,%lld,%lld", &state, &formula, &goods, &rise, &start, &end), 6)
             << list.body;
-        EXPECT_EQ(formula, testkit::demo::kDemoCloudMacdId);
+        EXPECT_EQ(formula, testkit::demo::kDemoCloudSignalId);
         EXPECT_EQ(goods, testkit::demo::firstGroupGoods(world.world()));
         EXPECT_LT(start, end);
     }

@@ -1,9 +1,11 @@
 // The evening's automatic share: with the installation's switch on and the
 // local time at 17:00 or later, the terminal's minute tick downloads the
 // service's tips list, and the K-line of the page shows the signal it names
-// (the demo user's cloud MACD over the first goods of his custom group):
-// the goods, the formula on the main graph, and the signal's bars, from
-// twenty bars before its last one (a signal of six days is a short one).
+// (the demo user's cloud signal "MACD金叉", drawn on the price graph, over
+// the first goods of his custom group): the goods, the formula on the main
+// graph with its first line 1 at the signal's first and last bar, the
+// signal's bars, from twenty bars before its last one (a signal of six days
+// is a short one), and the price graph at the candles' own scale.
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +18,7 @@
 #include "../tour_context.h"
 #include "../tour_steps.h"
 #include "../tour_world.h"
+#include "axis_scale.h"
 #include "graphs.h"
 #include "k_content.h"
 #include "k_data.h"
@@ -31,8 +34,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The name the terminal gives the demo user's cloud MACD in its formula tree.
-constexpr const wchar_t* kCloudMacd = L"MACD(云)";
+// The name the terminal gives the demo user's cloud signal in its formula tree.
+constexpr const wchar_t* kCloudSignal = L"MACD金叉(云)";
 
 // The index of the chart's bar of a day (decimal YYYYMMDD); -1 when none.
 int barOfDay(const stKchartFetchData& bars, int day) {
@@ -68,17 +71,43 @@ fs::path stepAutoShareShowsTheSignal(TourContext& tour) {
     });
     // The tick comes a minute after the terminal's start, and again each
     // minute until a page with a K-line is there.
+    const auto graph = [&]() -> const CSelf_GraphCore* {
+        return k->main_Block() ? k->main_Block()->find_SameTypeIndex(kCloudSignal, L"") : nullptr;
+    };
     const auto indicator = [&]() -> std::wstring {
-        const CSelf_GraphCore* g = k->main_Block() ? k->main_Block()->find_SameTypeIndex(kCloudMacd, L"") : nullptr;
+        const CSelf_GraphCore* g = graph();
         return g ? std::wstring(g->data()->get_IndexName()) : std::wstring();
     };
-    const bool shown = pumpUntil([&] { return signalShown && indicator() == kCloudMacd; }, std::chrono::seconds(150));
+    // The signal stands on the prices: its range is the candles' range, so
+    // the price axis stays above 0, and its first line marks the signal's
+    // first and last bar.
+    std::string scaleSeen = "no signal graph";
+    const auto onPrices = [&] {
+        const CSelf_GraphCore* g = graph();
+        const stAxisScale* scale = k->main_Block() ? k->main_Block()->main_graph()->scale() : nullptr;
+        const auto bars = data.get_FetchData();
+        if (g == nullptr || scale == nullptr || !bars) return false;
+        double high = 0, low = 0, signalHigh = 0, signalLow = 0;
+        data.get_ValueRange(high, low);
+        g->data()->get_ValueRange(signalHigh, signalLow);
+        const int from = barOfDay(*bars, signal->fromDay), to = barOfDay(*bars, signal->toDay);
+        const double fromMark = from < 0 ? 0 : g->data()->get_Value(0, from, L"");
+        const double toMark = to < 0 ? 0 : g->data()->get_Value(0, to, L"");
+        scaleSeen = "candles " + std::to_string(low) + ".." + std::to_string(high) + ", signal " +
+                    std::to_string(signalLow) + ".." + std::to_string(signalHigh) + ", axis " +
+                    std::to_string(scale->shown_low) + ".." + std::to_string(scale->shown_high) + ", marks " +
+                    std::to_string(fromMark) + " and " + std::to_string(toMark);
+        return signalHigh == high && signalLow == low && low > 0 && scale->shown_low > 0 &&
+               scale->shown_low <= low && scale->shown_high >= high && fromMark == 1.0 && toMark == 1.0;
+    };
+    const bool shown =
+        pumpUntil([&] { return signalShown && indicator() == kCloudSignal && onPrices(); }, std::chrono::seconds(150));
     const auto goods = k->get_currentCommodity();
     expectTrue(shown, "the K-line did not show the shared signal of goods " + std::to_string(signal->goods) + " (" +
                           std::to_string(signal->fromDay) + " to " + std::to_string(signal->toDay) +
-                          ") with the cloud MACD on its main graph: it shows goods " +
+                          ") with the cloud signal on its main graph at the candles' scale: it shows goods " +
                           std::to_string(goods ? goods->id : 0) + " with " + narrow(indicator()) + "; of that goods " +
-                          seen);
+                          seen + "; " + scaleSeen);
     return tour.picture("auto-share-signal");
 }
 
