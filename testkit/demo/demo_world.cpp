@@ -572,6 +572,7 @@ std::string DemoWorld::lastError() const { return error_; }
 marketsim::MarketSim* DemoWorld::marketSim() const { return peers_ ? &peers_->market : nullptr; }
 spotx::SpotExchange* DemoWorld::spotExchange() const { return peers_ ? &peers_->spot : nullptr; }
 HttpServer* DemoWorld::httpServer() const { return peers_ ? &peers_->http : nullptr; }
+const ZbyShareRoutes* DemoWorld::zbyShare() const { return peers_ ? &peers_->zbyShare : nullptr; }
 bool DemoWorld::xmppRunning() const { return peers_ && peers_->prosody && peers_->prosody->running(); }
 
 std::string DemoWorld::describe() const {

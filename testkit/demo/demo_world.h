@@ -30,6 +30,7 @@
 
 namespace testkit {
 class HttpServer;
+class ZbyShareRoutes;
 namespace world {
 class World;
 }
@@ -169,6 +170,7 @@ public:
     marketsim::MarketSim* marketSim() const;
     spotx::SpotExchange* spotExchange() const;
     HttpServer* httpServer() const;
+    const ZbyShareRoutes* zbyShare() const;  // the indicator shares posted to the host
     bool xmppRunning() const;
 
 private:

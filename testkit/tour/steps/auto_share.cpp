@@ -25,6 +25,9 @@
 #include "kline_block.h"
 #include "self_graph_data.h"
 #include "testkit/demo/demo_auto_share.h"
+#include "testkit/demo/demo_cloud.h"
+#include "testkit/demo/demo_world.h"
+#include "testkit/httpd/zby_share_routes.h"
 #include "testkit/support/ui_home.h"
 #include "text/text.h"
 
@@ -108,6 +111,23 @@ fs::path stepAutoShareShowsTheSignal(TourContext& tour) {
                           ") with the cloud signal on its main graph at the candles' scale: it shows goods " +
                           std::to_string(goods ? goods->id : 0) + " with " + narrow(indicator()) + "; of that goods " +
                           seen + "; " + scaleSeen);
+    // The share's picture goes up and its post names the signal, as the
+    // chart sends them right after painting the signal's bars.
+    const ZbyShareRoutes* shares = tour.world.demo() ? tour.world.demo()->zbyShare() : nullptr;
+    expectTrue(shares != nullptr, "the tour's world has no share host");
+    std::string posted = "nothing";
+    const bool sent = pumpUntil(
+        [&] {
+            for (const auto& fields : shares->posts())
+                for (const auto& [field, value] : fields)
+                    if (field == "zbid") {
+                        posted = "a post naming formula " + value;
+                        if (value == std::to_string(demo::kDemoCloudSignalId)) return true;
+                    }
+            return false;
+        },
+        std::chrono::seconds(60));
+    expectTrue(sent, "the automatic share's picture was not posted to the host: " + posted);
     return tour.picture("auto-share-signal");
 }
 
