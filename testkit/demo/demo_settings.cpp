@@ -57,6 +57,7 @@ std::vector<IniLine> serviceLines(const std::string& base) {
         {"ChartServices", "indicator_page_url", base},
         {"ChartServices", "style_sheet_host", base},
         {"Graph", "autoshare_host", base},
+        {"share", "host", base},
     };
 }
 
