@@ -79,7 +79,9 @@ private:
     std::map<std::uint32_t, Responder> responders_;
 };
 
-// Waits for `condition` with polling; false when the deadline passes.
-bool eventually(const std::function<bool()>& condition, int seconds = 10);
+// Waits for `condition` with polling; false when the deadline passes. The
+// default is long: a host program started on a loaded machine may take many
+// seconds to load, and a met condition ends the wait at once.
+bool eventually(const std::function<bool()>& condition, int seconds = 60);
 
 }  // namespace feedport::test
