@@ -8,6 +8,7 @@
 
 #include "archive_text.h"
 #include "system/atomic_file.h"
+#include "text/xml_text.h"
 #include "ui/soft_check.h"
 
 namespace {
@@ -24,10 +25,9 @@ QvSerialize::QvSerialize(std::string fileName, int archiveType)
     : m_document(new TiXmlDocument), m_fileName(std::move(fileName)), m_archiveType(archiveType) {
     m_document->LinkEndChild(new TiXmlDeclaration("1.0", "gb2312", ""));
     if (m_archiveType == 0) {
-        // Layouts are GB2312 and pass through byte for byte. Read as legacy
-        // bytes whatever the declaration says: read as UTF-8, a lead byte near
-        // the end of a damaged file makes the parser step past its buffer.
-        m_ok = m_document->LoadFile(m_fileName, TIXML_ENCODING_LEGACY);
+        // Layouts are GB2312 and pass through byte for byte: read as legacy
+        // bytes whatever the declaration says.
+        m_ok = plat::xml::loadFile(*m_document, m_fileName, TIXML_ENCODING_LEGACY);
         if (!m_ok) plat::softFailure("layout file", m_fileName + ": " + m_document->ErrorDesc());
     }
 }

@@ -12,6 +12,7 @@
 #include "data_api.h"
 #include "qvutility.h"
 #include "text/text.h"
+#include "text/xml_text.h"
 
 namespace {
 
@@ -45,8 +46,7 @@ bool loadDocument(const std::string& path, TiXmlDocument& doc) {
     }
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    doc.Parse(bytes.str().c_str(), nullptr, TIXML_ENCODING_LEGACY);
-    if (doc.Error()) {
+    if (!plat::xml::parse(doc, bytes.str(), TIXML_ENCODING_LEGACY)) {
         g_write_log(true, ".di.err",
                     "CTitleGroupMgr: " + path + " is malformed (" + doc.ErrorDesc() + ", line " +
                         std::to_string(doc.ErrorRow()) + "); its column sets stay empty\r\n");

@@ -11,6 +11,7 @@
 #include <tinyxml.h>
 
 #include "text/text.h"
+#include "text/xml_text.h"
 #include "ui/soft_check.h"
 
 namespace ui {
@@ -47,13 +48,11 @@ int LoadSkinImages(const std::wstring& fileName, const std::wstring& folder, Ski
     // Lists name files with either separator; the folder is used as given.
     const std::string path = plat::text::toUtf8(folder + fileName);
     TiXmlDocument doc;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
+    const bool parsed = plat::xml::loadFile(doc, path, TIXML_ENCODING_UTF8);
+    if (!parsed && doc.ErrorId() == TiXmlBase::TIXML_ERROR_OPENING_FILE) {
         plat::softFailure("skin list", "cannot open " + path);
         return 0;
     }
-    const bool parsed = doc.LoadFile(f, TIXML_ENCODING_UTF8);
-    std::fclose(f);
     if (!parsed || !doc.RootElement()) {
         plat::softFailure("skin list", path + " does not parse: " + (parsed ? "no root element" : doc.ErrorDesc()));
         return 0;

@@ -6,6 +6,8 @@
 
 #include <tinyxml.h>
 
+#include "text/xml_text.h"
+
 namespace browserhost {
 
 namespace {
@@ -31,7 +33,7 @@ void LoginList::Load(const std::filesystem::path& file) {
     if (read_) return;
     read_ = true;
     TiXmlDocument document;
-    if (!document.LoadFile(file.string().c_str())) return;
+    if (!plat::xml::loadFile(document, file)) return;
     const TiXmlElement* root = document.RootElement();
     if (!root || std::string_view(root->Value()) != "logininfolist") return;
     const auto current = childText(root, "currentuser");
@@ -72,7 +74,7 @@ bool LoginList::FindCurrent(LoginAccount& account) const {
 
 std::string installedChannels(const std::filesystem::path& file) {
     TiXmlDocument document;
-    if (!document.LoadFile(file.string().c_str())) return {};
+    if (!plat::xml::loadFile(document, file)) return {};
     const TiXmlElement* root = document.RootElement();
     if (!root || std::string_view(root->Value()) != "brokerage") return {};
     std::map<std::string, std::string> channels;  // name to exe path

@@ -8,6 +8,7 @@
 #include <tinyxml.h>
 
 #include "qvutility.h"
+#include "text/xml_text.h"
 
 namespace {
 
@@ -51,8 +52,7 @@ bool CCustomFormulaParameterMgr::load(const std::filesystem::path& file) {
     if (!in) return false;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     TiXmlDocument doc;
-    doc.Parse(bytes.c_str(), nullptr, TIXML_ENCODING_LEGACY);
-    if (doc.Error() || doc.RootElement() == nullptr) return false;
+    if (!plat::xml::parse(doc, bytes, TIXML_ENCODING_LEGACY) || doc.RootElement() == nullptr) return false;
     const TiXmlElement* groupsNode = doc.RootElement()->FirstChildElement("Groups");
     if (groupsNode == nullptr) return true;
     for (const TiXmlElement* group = groupsNode->FirstChildElement(); group; group = group->NextSiblingElement()) {

@@ -9,6 +9,7 @@
 
 #include "qvutility.h"
 #include "system/ini_file.h"
+#include "text/xml_text.h"
 #include "theme.h"
 #include "ui/window.h"
 
@@ -129,8 +130,7 @@ bool CGraphSetting::load_TitleUrls() {
     std::string bytes;
     if (!readFile(folder_ / "title_url.xml", bytes)) return false;
     TiXmlDocument doc;
-    doc.Parse(bytes.c_str(), nullptr, TIXML_ENCODING_LEGACY);
-    if (doc.Error()) return false;
+    if (!plat::xml::parse(doc, bytes, TIXML_ENCODING_LEGACY)) return false;
     const TiXmlElement* root = doc.RootElement();
     if (root == nullptr || std::string(root->Value()) != "title_url") return false;
     for (const TiXmlNode* node = root->FirstChild(); node != nullptr; node = node->NextSibling()) {

@@ -7,6 +7,7 @@
 #include <tinyxml.h>
 
 #include "qvutility.h"
+#include "text/xml_text.h"
 
 namespace {
 
@@ -55,8 +56,7 @@ void load_InspectConfig(const std::filesystem::path& path, InspectConfig& config
     if (!in) return;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     TiXmlDocument doc;
-    doc.Parse(bytes.c_str(), nullptr, TIXML_ENCODING_LEGACY);
-    if (doc.Error() || doc.RootElement() == nullptr) return;
+    if (!plat::xml::parse(doc, bytes, TIXML_ENCODING_LEGACY) || doc.RootElement() == nullptr) return;
     std::wstring key;
     for (const TiXmlElement* section = doc.RootElement()->FirstChildElement(); section;
          section = section->NextSiblingElement()) {

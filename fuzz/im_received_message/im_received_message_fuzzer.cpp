@@ -14,6 +14,7 @@
 #include "net/http_result.h"
 #include "purple/conversation_services.h"
 #include "purple/xml_logger.h"
+#include "text/xml_text.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // must too (TinyXML folds them unless told not to).
         TiXmlBase::SetCondenseWhiteSpace(false);
         TiXmlDocument element;
-        element.Parse(unescaped, nullptr, TIXML_ENCODING_UTF8);
+        plat::xml::parse(element, unescaped, TIXML_ENCODING_UTF8);
         g_free(unescaped);
         const TiXmlElement* root = element.RootElement();
         if (root == nullptr) std::abort();

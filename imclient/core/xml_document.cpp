@@ -6,6 +6,7 @@
 #include <tinyxml.h>
 
 #include "text/text.h"
+#include "text/xml_text.h"
 
 namespace utils {
 
@@ -44,8 +45,7 @@ void CXmlDocument::LoadFile(const std::filesystem::path& path) {
 
 void CXmlDocument::LoadXml(const std::string& utf8) {
     auto doc = std::make_unique<TiXmlDocument>();
-    doc->Parse(utf8.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (doc->Error() || doc->RootElement() == nullptr) throw CXmlException("Parse Error");
+    if (!plat::xml::parse(*doc, utf8, TIXML_ENCODING_UTF8) || doc->RootElement() == nullptr) throw CXmlException("Parse Error");
     doc_ = std::move(doc);
 }
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "text/text.h"
+#include "text/xml_text.h"
 
 namespace imcore {
 
@@ -21,8 +22,7 @@ std::unique_ptr<TiXmlDocument> readXmlFile(const std::filesystem::path& folder,
     std::ostringstream bytes;
     bytes << in.rdbuf();
     auto doc = std::make_unique<TiXmlDocument>();
-    doc->Parse(bytes.str().c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (doc->Error() || doc->RootElement() == nullptr) {
+    if (!plat::xml::parse(*doc, bytes.str(), TIXML_ENCODING_UTF8) || doc->RootElement() == nullptr) {
         std::fprintf(stderr, "[%s] cannot parse %s file %s: %s\n", category, description,
                      path.c_str(), doc->ErrorDesc());
         return nullptr;

@@ -22,6 +22,7 @@
 #include "purple/xml_logger.h"
 #include "purple_session.h"
 #include "text/text.h"
+#include "text/xml_text.h"
 
 namespace imtest {
 namespace {
@@ -208,7 +209,7 @@ TEST_F(Messages, StoredFormAndFormatCrossIntactAndAreLogged) {
             ++lines;
             char* unescaped = purple_unescape_html(line.c_str());
             TiXmlDocument element;
-            element.Parse(unescaped);
+            plat::xml::parse(element, unescaped);
             g_free(unescaped);
             ASSERT_NE(element.RootElement(), nullptr) << line;
             EXPECT_NE(element.RootElement()->Attribute("buddy"), nullptr);

@@ -7,6 +7,7 @@
 #include "datahelpers/qvlog.h"
 #include "system/system.h"
 #include "text/text.h"
+#include "text/xml_text.h"
 #include "tinyxml.h"
 #include "ui/message.h"
 
@@ -65,8 +66,8 @@ void QvNewsPop::Parse() {
     // while it is read.
     busy_ = false;
     ++parses_;
-    TiXmlDocument doc(file_.string().c_str());
-    if (!doc.LoadFile()) return;
+    TiXmlDocument doc;
+    if (!plat::xml::loadFile(doc, file_)) return;
     TiXmlElement* data = doc.FirstChildElement("Data");
     if (!data) return;
     Record r;

@@ -7,6 +7,7 @@
 #include <tinyxml.h>
 
 #include "qvutility.h"
+#include "text/xml_text.h"
 
 namespace {
 
@@ -35,8 +36,8 @@ int SpecificallyEdition::Load(const std::string& fileName) {
 
 int SpecificallyEdition::LoadPath(const std::string& path) {
     try {
-        TiXmlDocument doc(path.c_str());
-        if (!doc.LoadFile(TIXML_ENCODING_LEGACY)) return 0;
+        TiXmlDocument doc;
+        if (!plat::xml::loadFile(doc, path, TIXML_ENCODING_LEGACY)) return 0;
         TiXmlHandle root = TiXmlHandle(&doc).FirstChildElement("sections");
         if (TiXmlElement* sel = root.FirstChildElement("sel").ToElement(); sel && sel->GetText())
             current_ = sel->GetText();

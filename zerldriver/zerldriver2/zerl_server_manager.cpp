@@ -11,6 +11,7 @@
 
 #include "datahelpers/qvlog.h"
 #include "iocp_reactor.h"
+#include "text/xml_text.h"
 #include "zerl_settings.h"
 
 namespace zerl {
@@ -47,7 +48,7 @@ bool ParseServiceList(const std::string& xml, std::map<int, std::unique_ptr<Zerl
     servers.clear();
     services.clear();
     TiXmlDocument doc;
-    doc.Parse(xml.c_str());
+    plat::xml::parse(doc, xml);
     const TiXmlElement* root = doc.RootElement();
     try {
         if (doc.Error() || !root || std::string(root->Value()) != "Zerl") throw ListError("no root Zerl");

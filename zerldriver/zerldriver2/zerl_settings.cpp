@@ -12,6 +12,7 @@
 #include "fallback_resolver.h"
 #include "packet_format.h"
 #include "platform/text/text.h"
+#include "text/xml_text.h"
 
 namespace zerl {
 namespace {
@@ -76,7 +77,7 @@ int ZerlSettingsManager::LoadSettings() { return LoadSettings(ZerlConfigFolder()
 int ZerlSettingsManager::LoadSettings(const std::filesystem::path& file) {
     scoped_lock hold(m_lock);
     TiXmlDocument doc;
-    if (!doc.LoadFile(file.string().c_str())) return 1;
+    if (!plat::xml::loadFile(doc, file)) return 1;
     const TiXmlElement* root = doc.RootElement();
     if (!root || std::string(root->Value()) != "settings") return 1;
     // trackspot (market, symbol) is read for completeness; nothing uses it.

@@ -15,6 +15,7 @@
 #include "qv_timer.h"
 #include "qvutility.h"
 #include "text/text.h"
+#include "text/xml_text.h"
 #include "theme.h"
 #include "ui/window.h"
 #include "widget_support.h"
@@ -77,9 +78,9 @@ void CCmdContent::init() {
     if (!in) return;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     TiXmlDocument doc;
-    doc.Parse(bytes.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+    const bool parsed = plat::xml::parse(doc, bytes, TIXML_ENCODING_LEGACY);
     const TiXmlElement* root = doc.RootElement();
-    if (doc.Error() || root == nullptr || std::string(root->Value()) != "cmdconfig") return;
+    if (!parsed || root == nullptr || std::string(root->Value()) != "cmdconfig") return;
     for (const TiXmlElement* kind = root->FirstChildElement(); kind; kind = kind->NextSiblingElement()) {
         std::wstring name;
         if (!cmd_ChildText(*kind, "classname", name)) return;

@@ -7,6 +7,7 @@
 #include <tinyxml.h>
 
 #include "qvutility.h"
+#include "text/xml_text.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ std::vector<stMenuNode> kmenu_ReadMenuTree(const std::filesystem::path& file) {
 std::vector<stMenuNode> kmenu_ParseMenuTree(const std::string& bytes) {
     std::vector<stMenuNode> nodes;
     TiXmlDocument doc;
-    doc.Parse(bytes.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+    plat::xml::parse(doc, bytes, TIXML_ENCODING_LEGACY);
     const TiXmlElement* root = doc.RootElement();
     if (root == nullptr) return nodes;
     const TiXmlElement* tree = std::string(root->Value()) == "menu_tree" ? root : root->FirstChildElement("menu_tree");

@@ -8,6 +8,7 @@
 #include <tinyxml.h>
 
 #include "system/atomic_file.h"
+#include "text/xml_text.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ bool brokersReplaceFile(const std::string& path, const std::string& bytes) {
 bool CBrokerageList::Load(const std::string& path) {
     try {
         TiXmlDocument document;
-        if (!document.LoadFile(path.c_str(), TIXML_ENCODING_LEGACY)) return false;
+        if (!plat::xml::loadFile(document, path, TIXML_ENCODING_LEGACY)) return false;
         TiXmlHandle root = TiXmlHandle(&document).FirstChildElement("brokerage");
         const TiXmlElement* sel = root.FirstChildElement("sel").ToElement();
         if (sel && sel->GetText()) selected_ = sel->GetText();

@@ -4,6 +4,7 @@
 
 #include "stock_group_dlg_xml.h"
 #include "text/text.h"
+#include "text/xml_text.h"
 
 namespace groups {
 namespace {
@@ -23,7 +24,7 @@ std::wstring groupsTextAttribute(const TiXmlElement& e, const char* name) {
 StockGroupLayout ParseStockGroupLayout(const std::string& xml) {
     StockGroupLayout layout;
     TiXmlDocument doc;
-    doc.Parse(xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    plat::xml::parse(doc, xml, TIXML_ENCODING_UTF8);
     const TiXmlElement* root = doc.RootElement();
     if (doc.Error() || !root || std::string(root->Value()) != "Dialog") return layout;
     layout.id = groupsIntAttribute(*root, "id");

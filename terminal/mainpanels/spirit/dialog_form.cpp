@@ -5,6 +5,7 @@
 #include <tinyxml.h>
 
 #include "text/text.h"
+#include "text/xml_text.h"
 
 namespace spirit {
 namespace {
@@ -31,7 +32,7 @@ std::optional<DialogForm> parseDialogForm(std::string_view xml) {
     TiXmlDocument doc;
     // Legacy encoding keeps the GBK bytes as they are; they are converted
     // attribute by attribute.
-    doc.Parse(std::string(xml).c_str(), nullptr, TIXML_ENCODING_LEGACY);
+    plat::xml::parse(doc, xml, TIXML_ENCODING_LEGACY);
     const TiXmlElement* root = doc.RootElement();
     if (doc.Error() || !root || std::string(root->Value()) != "Dialog") return std::nullopt;
     DialogForm form;
