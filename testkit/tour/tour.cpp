@@ -1,8 +1,7 @@
 #include "tour.h"
 
 #include <chrono>
-#include <iterator>
-#include <ranges>
+#include <span>
 
 #include "data_host_log.h"
 #include "host_window.h"
@@ -79,10 +78,10 @@ std::vector<StepResult> Tour::run(const std::function<void(const StepResult&)>& 
         {"after 17:00 the automatic share shows the signal's bars on the K-line", &stepAutoShareShowsTheSignal,
          false},
     };
-    const auto begin = walk == TourWalk::Full ? std::begin(kSteps) : std::begin(kEveningSteps);
-    const auto end = walk == TourWalk::Full ? std::end(kSteps) : std::end(kEveningSteps);
+    const std::span<const Step> steps = walk == TourWalk::Full ? std::span<const Step>(kSteps)
+                                                               : std::span<const Step>(kEveningSteps);
     std::vector<StepResult> results;
-    for (const Step& step : std::ranges::subrange(begin, end)) {
+    for (const Step& step : steps) {
         impl_->position = static_cast<int>(results.size());
         StepResult r;
         r.name = step.name;
