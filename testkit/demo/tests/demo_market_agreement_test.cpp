@@ -109,6 +109,13 @@ std::vector<int> fundFlowMinutes(const std::string& base, const std::string& cod
     return out;
 }
 
+// The wire records are packed: a field is checked by value, never bound to
+// a reference at its address (the check macros take references).
+template <typename T>
+T field(T value) {
+    return value;
+}
+
 // Checks every answer about one goods at the server's clock against the
 // quote; `day` is the trading day the clock is in.
 void checkGoods(MarketAsker& market, const std::string& base, const testkit::world::Commodity& c, std::uint64_t now,
@@ -129,21 +136,21 @@ void checkGoods(MarketAsker& market, const std::string& base, const testkit::wor
         high = std::max(high, d.price);
         low = low == 0 ? d.price : std::min(low, d.price);
     }
-    EXPECT_EQ(volume, q.volume);
+    EXPECT_EQ(volume, field(q.volume));
     EXPECT_NEAR(amount, static_cast<double>(q.amount), 1 + 1e-6 * static_cast<double>(q.amount));
-    EXPECT_EQ(static_cast<std::int64_t>(deals.items.size()), q.deal_count);
+    EXPECT_EQ(static_cast<std::int64_t>(deals.items.size()), field(q.deal_count));
     if (!deals.items.empty()) {
-        EXPECT_EQ(high, q.high) << "the quote's high was never traded";
-        EXPECT_EQ(low, q.low) << "the quote's low was never traded";
-        EXPECT_EQ(deals.items.back().price, q.last);
-        EXPECT_EQ(deals.items.front().price, q.open);
+        EXPECT_EQ(high, field(q.high)) << "the quote's high was never traded";
+        EXPECT_EQ(low, field(q.low)) << "the quote's low was never traded";
+        EXPECT_EQ(field(deals.items.back().price), field(q.last));
+        EXPECT_EQ(field(deals.items.front().price), field(q.open));
     }
 
     // The price table counts the same trades.
     const auto stats = market.body<fw::PsBody>(fw::kTypePriceStat, fw::PsReq{static_cast<std::int32_t>(c.id), 0});
     std::int64_t tabled = 0;
     for (const fw::Ps& p : stats.items) tabled += p.volume;
-    EXPECT_EQ(tabled, q.volume);
+    EXPECT_EQ(tabled, field(q.volume));
 
     // The time-share: minutes up to the clock, adding up to the quote.
     fw::MinReq minReq;
@@ -156,8 +163,8 @@ void checkGoods(MarketAsker& market, const std::string& base, const testkit::wor
         minuteVolume += m.volume;
         labels.push_back(m.index);
     }
-    EXPECT_LE(minutes.head.end_time, static_cast<std::int64_t>(now));
-    EXPECT_EQ(minuteVolume, q.volume);
+    EXPECT_LE(field(minutes.head.end_time), static_cast<std::int64_t>(now));
+    EXPECT_EQ(minuteVolume, field(q.volume));
 
     // Today's history minutes, in both forms, end at the clock too.
     fw::HisMinReq forward;
@@ -180,7 +187,7 @@ void checkGoods(MarketAsker& market, const std::string& base, const testkit::wor
     kline.time = 30010101000000000LL;
     kline.rows = -2000;
     for (const fw::His& b : market.body<fw::HisBody>(fw::kTypeHistory, kline).items)
-        ASSERT_LE(b.time, now) << "a minute bar past the clock";
+        ASSERT_LE(field(b.time), now) << "a minute bar past the clock";
     kline.period = 1;
     kline.rows = -1;
     const auto daily = market.body<fw::HisBody>(fw::kTypeHistory, kline);
@@ -190,15 +197,15 @@ void checkGoods(MarketAsker& market, const std::string& base, const testkit::wor
     if (q.volume > 0) {
         const fw::His& bar = daily.items.front();
         EXPECT_EQ(static_cast<int>(bar.time / 1'000'000'000), day);
-        EXPECT_EQ(bar.volume, q.volume);
-        EXPECT_EQ(bar.high, q.high);
-        EXPECT_EQ(bar.low, q.low);
-        EXPECT_EQ(bar.close, q.last);
+        EXPECT_EQ(field(bar.volume), field(q.volume));
+        EXPECT_EQ(field(bar.high), field(q.high));
+        EXPECT_EQ(field(bar.low), field(q.low));
+        EXPECT_EQ(field(bar.close), field(q.last));
         // The pro-sticks record of the day is the day so far.
         EXPECT_EQ(sticks->date, day);
-        EXPECT_EQ(sticks->high, q.high);
-        EXPECT_EQ(sticks->low, q.low);
-        EXPECT_EQ(sticks->close, q.last);
+        EXPECT_EQ(sticks->high, field(q.high));
+        EXPECT_EQ(sticks->low, field(q.low));
+        EXPECT_EQ(sticks->close, field(q.last));
     } else {
         EXPECT_LT(sticks->date, day) << "a pro-sticks record of a day not yet traded";
     }
