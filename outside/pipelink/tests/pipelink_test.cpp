@@ -744,11 +744,16 @@ std::string pushesTagged(const std::string& all, const std::string& tag) {
     return out;
 }
 
-// Streams pushes "p<i>." to the one client until told to stop.
+// Streams pushes "p<i>." to the one client until told to stop, holding
+// off while the client has more than the server's bound waiting, as the
+// host does: past the bound the server reads no more of the client's
+// requests, and a stream that never let the queue drain would leave a call
+// unanswered for as long as the stream went on.
 class Pusher {
 public:
     Pusher(Server& server, ClientId id) : thread_([this, &server, id] {
           for (int i = 0; !stop_.load(); ++i) {
+              while (server.busy(id) && !stop_.load()) std::this_thread::yield();
               const std::string p = "p" + std::to_string(i) + ".";
               if (!server.push(id, p.data(), p.size())) break;
               sent_ += p;
