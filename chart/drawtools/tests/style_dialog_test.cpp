@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "chart/chart_ids.h"
 #include "chart/drawtools/draw_line_modify_dlg.h"
+#include "chart/drawtools/draw_line_tools.h"
 #include "combo_box.h"
 #include "edit.h"
 #include "panel.h"
@@ -20,6 +22,7 @@
 #include "ui/image.h"
 #include "ui/message.h"
 #include "ui/message_ids.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -33,6 +36,9 @@ protected:
         saved_ = line_StyleDefaults();
     }
     void TearDown() override {
+        CDrawLineTools::instance().destroy_Tools();
+        if (owner_) owner_->destroy();
+        owner_.reset();
         line_StyleDefaults() = saved_;
         plat::setColorChooserAnswerer(nullptr);
         theme_.reset();
@@ -47,6 +53,18 @@ protected:
         r.color = plat::rgb(255, 200, 0);
         return r;
     }
+    // A line is drawn with a tool of the drawing tool bar, which keeps the
+    // list it was picked from: the dialog's title is that tool's name.
+    void drawnWithToolBar(int type) {
+        owner_ = std::make_unique<plat::Window>();
+        owner_->create(nullptr, plat::Rect::fromSize(0, 0, 300, 200), plat::ws::Frameless);
+        for (int group = 0; group <= 8; ++group)
+            for (const st_ToolItem& item : CDrawLineTools::tool_List(group, kToolHostKLine))
+                if (item.command == chart::drawLineCommand(type)) {
+                    CDrawLineTools::instance().create_Tools(group, owner_.get(), kToolHostKLine);
+                    return;
+                }
+    }
     static void shoot(CDrawLineModifyDlg& dlg, const char* file) {
         plat::Application::processEvents();
         const plat::Image shot = dlg.grab();
@@ -55,6 +73,7 @@ protected:
     }
     std::unique_ptr<testkit::UiHome> home_;
     std::unique_ptr<testkit::InstalledTheme> theme_;
+    std::unique_ptr<plat::Window> owner_;
     LineStyleDefaults saved_;
 };
 
@@ -73,6 +92,7 @@ TEST_F(StyleDialog, EntriesOfStoredValues) {
 
 TEST_F(StyleDialog, LineOkStoresTheChoiceAndThePenDefaults) {
     const LineStyleDefaults before = line_StyleDefaults();
+    drawnWithToolBar(2);
     CDrawLineModifyDlg dlg(line(2, 2, 4));
     ASSERT_TRUE(dlg.Create());
     EXPECT_EQ(dlg.line_style->curSel(), 1);  // 虚  线 for style 2
@@ -112,6 +132,7 @@ TEST_F(StyleDialog, TextNote) {
     note.text = L"突破";
     note.text_color = plat::rgb(255, 255, 0);
     note.text_bk_color = plat::rgb(0, 0, 128);
+    drawnWithToolBar(20);
     CDrawLineModifyDlg dlg(note);
     ASSERT_TRUE(dlg.Create());
     EXPECT_EQ(dlg.font_size->curSel(), 0);  // height 15 opens as 大字体
