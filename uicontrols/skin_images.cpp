@@ -1,7 +1,6 @@
 #include "skin_images.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>

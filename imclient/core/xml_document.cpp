@@ -45,7 +45,8 @@ void CXmlDocument::LoadFile(const std::filesystem::path& path) {
 
 void CXmlDocument::LoadXml(const std::string& utf8) {
     auto doc = std::make_unique<TiXmlDocument>();
-    if (!plat::xml::parse(*doc, utf8, TIXML_ENCODING_UTF8) || doc->RootElement() == nullptr) throw CXmlException("Parse Error");
+    if (!plat::xml::parse(*doc, utf8, TIXML_ENCODING_UTF8) || doc->RootElement() == nullptr)
+        throw CXmlException("Parse Error");
     doc_ = std::move(doc);
 }
 
