@@ -10,6 +10,8 @@ namespace chart {
 inline constexpr int kCmdGraphInspect = 45110;    // the cross-hair data window on or off
 inline constexpr int kCmdPanesFirst = 45111;      // 45111 .. 45119: one to nine panes
 inline constexpr int kCmdPanesLast = 45119;
+inline constexpr int kCmdTimeShareMacd = 45120;   // the time-share's MACD sub-chart
+inline constexpr int kCmdTimeShareVolRate = 45121; // the time-share's VOLRATE sub-chart
 inline constexpr int kCmdAddFirstGroup = 45124;   // into the first of the user's groups
 inline constexpr int kCmdExport = 45135;
 inline constexpr int kCmdDividedNone = 45136;     // "除权"; then forward, backward

@@ -26,3 +26,17 @@ function(talvor_add_tests module)
     ENVIRONMENT "TZ=CST-8;QT_QPA_PLATFORM=offscreen;TALVOR_TEST_BIN=${CMAKE_BINARY_DIR}/bin"
     TIMEOUT 600)
 endfunction()
+
+# talvor_link_runtime_first(<program> [extra library files...])
+# The loader looks each name up through a program's libraries in
+# breadth-first order from the program's own list: with the C++ runtime and
+# Qt (and any extra libraries given) first, the names every library calls
+# are found there instead of after the program's own libraries. None of them
+# defines a function a library of ours defines, so each name binds where it
+# did. The compiler links only the libraries the program's own files call,
+# hence the explicit list.
+function(talvor_link_runtime_first program)
+  find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
+  target_link_options(${program} PRIVATE "LINKER:--push-state,--no-as-needed" -lstdc++ "$<TARGET_FILE:Qt6::Core>"
+    "$<TARGET_FILE:Qt6::Gui>" "$<TARGET_FILE:Qt6::Widgets>" ${ARGN} "LINKER:--pop-state")
+endfunction()

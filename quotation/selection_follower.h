@@ -33,7 +33,6 @@ public:
         m_nGoods = 0;
         m_nRow = -1;
     }
-    std::uint32_t goods() const { return m_nGoods; }
 
 private:
     // The goods selected and the row it was last seen in.

@@ -40,3 +40,7 @@ inline constexpr int UM_ORGRATING = 45452;
 // client coordinates): the overlay commodity picker, the drawing tool bar.
 inline constexpr int UM_OVERLAYPICKER = 45477;
 inline constexpr int UM_DRAWTOOLBAR = 45478;
+// The drawing tool group, as decimal text; asked, the current one.
+inline constexpr int UM_DRAWTOOLGROUP = 45483;
+// The chart settings' automatic indicator group switching on or off.
+inline constexpr int UM_AUTOCHANGEGROUP = 45485;

@@ -185,9 +185,8 @@ CSelf_GraphCore* CK_Block::find_FormulaGraph(int kind) const {
 }
 
 CSelf_GraphCore* CK_Block::find_SameTypeIndex(const std::wstring& name, const std::wstring& group) const {
-    if (name.empty() || indicators_.empty()) return nullptr;
-    const CFormula* formula = kblock::kline_LookupFormula(name, group);
-    return formula != nullptr ? find_FormulaGraph(formula->type()) : nullptr;
+    const int kind = kblock::formula_Kind(name, group);
+    return kind < 0 ? nullptr : find_FormulaGraph(kind);
 }
 
 bool CK_Block::has_CloudFormula() const {

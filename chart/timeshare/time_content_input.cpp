@@ -3,6 +3,7 @@
 // and the clicks on the tab strip, the buttons and the overlay row.
 #include <algorithm>
 
+#include "chart/chart_ids.h"
 #include "chart/drawtools/draw_line_serialize.h"
 #include "chart/drawtools/draw_line_tools.h"
 #include "chart_data_api.h"
@@ -415,11 +416,11 @@ int CTimeChartContent::DealStandardMessage(int code, WINDOWS_MSG msg) {
 
 int CTimeChartContent::DealCommandMessage(int code) {
     if (!block_) return -1;
-    if (code == 45120) {
+    if (code == chart::kCmdTimeShareMacd) {
         addSubChart(L"MACD");
         return 0;
     }
-    if (code == 45121) {
+    if (code == chart::kCmdTimeShareVolRate) {
         addSubChart(L"VOLRATE");
         return 0;
     }

@@ -1,5 +1,6 @@
 #include "purple/xhtml_bound.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include <purple.h>
@@ -41,15 +42,11 @@ bool nestsDeeperThan(xmlnode* root, std::size_t maxDepth) {
     }
 }
 
-void onReceivingXmlnode(PurpleConnection*, xmlnode** packet, gpointer) {
-    if (packet != nullptr) DropDeepRichText(*packet, ui::kMaxMarkupDepth);
-}
-
-}  // namespace
-
-bool DropDeepRichText(xmlnode* stanza, std::size_t maxDepth) {
-    if (stanza == nullptr || stanza->name == nullptr || std::strcmp(stanza->name, "message") != 0) return false;
-    bool dropped = false;
+// Removes the rich text of `stanza` when it is a message whose rich text
+// nests more than `maxDepth` elements deep (its <html> element counts as
+// one).
+void DropDeepRichText(xmlnode* stanza, std::size_t maxDepth) {
+    if (stanza == nullptr || stanza->name == nullptr || std::strcmp(stanza->name, "message") != 0) return;
     xmlnode* child = stanza->child;
     while (child != nullptr) {
         xmlnode* next = child->next;
@@ -57,12 +54,16 @@ bool DropDeepRichText(xmlnode* stanza, std::size_t maxDepth) {
         if (xmlns != nullptr && std::strcmp(child->name, "html") == 0 && std::strcmp(xmlns, kXhtmlImNamespace) == 0 &&
             nestsDeeperThan(child, maxDepth)) {
             xmlnode_free(child);  // unlinks itself from the stanza
-            dropped = true;
         }
         child = next;
     }
-    return dropped;
 }
+
+void onReceivingXmlnode(PurpleConnection*, xmlnode** packet, gpointer) {
+    if (packet != nullptr) DropDeepRichText(*packet, ui::kMaxMarkupDepth);
+}
+
+}  // namespace
 
 void AttachRichTextBound() {
     if (PurplePlugin* jabber = purple_find_prpl("prpl-jabber"))

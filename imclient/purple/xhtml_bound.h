@@ -8,14 +8,5 @@
 // and leave nothing of the text within the length a window shows.
 //
 // Threads: the UI thread (libpurple's main loop), as all of libpurple.
-#include <cstddef>
-
-struct _xmlnode;
-
-// Removes the rich text of `stanza` when it is a message whose rich text
-// nests more than `maxDepth` elements deep (its <html> element counts as
-// one); true when it did.
-bool DropDeepRichText(_xmlnode* stanza, std::size_t maxDepth);
-
 void AttachRichTextBound();
 void DetachRichTextBound();

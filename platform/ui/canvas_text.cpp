@@ -53,20 +53,6 @@ void wrapParagraph(const QString& para, const QFont& font, int width, QStringLis
     layout.endLayout();
 }
 
-// Text is written in the pen's colour, whatever the pen's width; every
-// other drawing sets its own pen. The painter's pen is set only when its
-// colour differs: setting one builds and compares a whole pen, which costs
-// more than putting a figure together from its glyphs' pictures.
-void useTextPen(QPainter& p, const QColor& colour) {
-    const QPen& pen = p.pen();
-    if (pen.style() != Qt::SolidLine || pen.brush().style() != Qt::SolidPattern || pen.color() != colour)
-        p.setPen(colour);
-}
-
-void drawShaped(QPainter& p, const detail::ShapedLine& line, QPointF topLeft) {
-    for (const QGlyphRun& run : line.glyphRuns()) p.drawGlyphRun(topLeft, run);
-}
-
 // Whether the glyphs of `line` written at `at` stay inside `r`, so that
 // clipping to it changes no pixel. A pixel of margin around the glyphs'
 // box covers their antialiased edges.
@@ -107,8 +93,8 @@ void Canvas::textOut(int x, int y, const std::wstring& text) {
         if (detail::writeStamped(*p, *impl_->target, impl_->s.clip, impl_->baseClip, nullptr, face.fontId, s, line,
                                  QPoint(x, y), colour))
             return;
-        useTextPen(*p, colour);
-        drawShaped(*p, line, QPointF(x, y));
+        detail::useTextPen(*p, colour);
+        detail::drawShaped(*p, line, QPointF(x, y));
         return;
     }
     QFontMetrics fm(impl_->qfont);
@@ -162,13 +148,13 @@ bool drawKeptLine(Canvas::Impl& impl, const QString& s, Rect& r, unsigned flags,
     if (detail::writeStamped(*p, *impl.target, impl.s.clip, impl.baseClip, clip ? &cut : nullptr, face.fontId, s, line,
                              QPoint(x, y), colour))
         return true;
-    useTextPen(*p, colour);
+    detail::useTextPen(*p, colour);
     if (!clip || inkInside(line, QPoint(x, y), box)) {
-        drawShaped(*p, line, QPointF(x, y));
+        detail::drawShaped(*p, line, QPointF(x, y));
         return true;
     }
     p->setClipRect(qt::rect(box), Qt::IntersectClip);
-    drawShaped(*p, line, QPointF(x, y));
+    detail::drawShaped(*p, line, QPointF(x, y));
     impl.applyClip();  // back to the canvas's own clip
     return true;
 }

@@ -21,6 +21,8 @@
 #include <QFont>
 #include <QGlyphRun>
 #include <QList>
+#include <QPainter>
+#include <QPen>
 #include <QRawFont>
 #include <QRectF>
 #include <QString>
@@ -62,5 +64,20 @@ bool servesAsShapedLine(const QFont& font, const QString& text);
 // unless kept. Requires servesAsShapedLine. The reference is valid until
 // the next call on this thread.
 const ShapedLine& shapedLine(const QFont& font, int fontId, const QString& text);
+
+// Text is written in the pen's colour, whatever the pen's width; every
+// other drawing sets its own pen. The painter's pen is set only when its
+// colour differs: setting one builds and compares a whole pen, which costs
+// more than putting a figure together from its glyphs' pictures.
+inline void useTextPen(QPainter& p, const QColor& colour) {
+    const QPen& pen = p.pen();
+    if (pen.style() != Qt::SolidLine || pen.brush().style() != Qt::SolidPattern || pen.color() != colour)
+        p.setPen(colour);
+}
+
+// Writes the line's glyph runs with the line's top-left at `topLeft`.
+inline void drawShaped(QPainter& p, const ShapedLine& line, QPointF topLeft) {
+    for (const QGlyphRun& run : line.glyphRuns()) p.drawGlyphRun(topLeft, run);
+}
 
 }  // namespace plat::detail

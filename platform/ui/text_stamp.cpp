@@ -52,18 +52,6 @@ struct KeptStamps {
     }
 };
 
-// Sets the painter's pen to the text colour unless it is that already:
-// setting one builds and compares a whole pen.
-void usePen(QPainter& p, const QColor& colour) {
-    const QPen& pen = p.pen();
-    if (pen.style() != Qt::SolidLine || pen.brush().style() != Qt::SolidPattern || pen.color() != colour)
-        p.setPen(colour);
-}
-
-void drawRuns(QPainter& p, const ShapedLine& line, QPoint at) {
-    for (const QGlyphRun& run : line.glyphRuns()) p.drawGlyphRun(QPointF(at), run);
-}
-
 // A glyph's row is a few pixels: copied in fixed-size pieces the compiler
 // writes out in place, where a call to memcpy would cost more than the copy.
 inline void copyPixels(quint32* to, const quint32* from, int n) {
@@ -429,8 +417,8 @@ bool writeStamped(QPainter& p, QImage& image, const std::optional<QRegion>& clip
         stamp = keep(Stamp(*old));
     } else if (part == place) {
         // All of it shows: written by the painter, then kept as written.
-        usePen(p, colour);
-        drawRuns(p, line, at);
+        useTextPen(p, colour);
+        drawShaped(p, line, QPointF(at));
         Stamp made;
         made.box = box;
         made.pixels.resize(static_cast<std::size_t>(box.width() * box.height()));
@@ -447,7 +435,7 @@ bool writeStamped(QPainter& p, QImage& image, const std::optional<QRegion>& clip
             QPainter wp(&whole);
             wp.setRenderHint(QPainter::TextAntialiasing, p.testRenderHint(QPainter::TextAntialiasing));
             wp.setPen(colour);
-            drawRuns(wp, line, -box.topLeft());
+            drawShaped(wp, line, QPointF(-box.topLeft()));
         }
         Stamp made;
         made.box = box;

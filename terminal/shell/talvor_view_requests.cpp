@@ -2,6 +2,7 @@
 // (owned texts), from the IM client and the browser programs, and their
 // copy-data records.
 
+#include "chart/chart_ids.h"
 #include "main_tab_controller.h"
 #include "owned_text.h"
 #include "panel_codes.h"
@@ -22,8 +23,8 @@ namespace {
 
 // The chart command of the command bar's kind-2 texts.
 int chartCommandOf(const std::wstring& text) {
-    if (text == L"MACD" || text == L"macd") return 45120;
-    if (text == L"VOLRATE" || text == L"volrate") return 45121;
+    if (text == L"MACD" || text == L"macd") return chart::kCmdTimeShareMacd;
+    if (text == L"VOLRATE" || text == L"volrate") return chart::kCmdTimeShareVolRate;
     return 0;
 }
 

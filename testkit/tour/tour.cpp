@@ -38,12 +38,17 @@ std::vector<StepResult> Tour::run(const std::function<void(const StepResult&)>& 
         fs::path (*body)(TourContext&);
         bool needsWindow;
     };
+    // The steps both walks begin with.
+    static constexpr Step kSignIn{"the demo user signs in", &stepSignIn, false};
+    static constexpr Step kOpenTerminal{"the terminal opens on the demo installation", &stepOpenTerminal, true};
+    static constexpr Step kSpiritToKLine{"the keyboard spirit opens a K-line with MACD and VOL", &stepSpiritToKLine,
+                                         false};
     static constexpr Step kSteps[] = {
-        {"the demo user signs in", &stepSignIn, false},
-        {"the terminal opens on the demo installation", &stepOpenTerminal, true},
+        kSignIn,
+        kOpenTerminal,
         {"the quote board sorted by change", &stepBoardByChange, false},
         {"the board moves again after the data host ends", &stepHostRestart, false},
-        {"the keyboard spirit opens a K-line with MACD and VOL", &stepSpiritToKLine, false},
+        kSpiritToKLine,
         {"F5 switches to time-share and back", &stepTimeShareAndBack, false},
         {"a trend line drawn stays after switching away and back", &stepTrendLine, false},
         {"the formula editor changes MA's parameter and the chart follows", &stepFormulaEditor, false},
@@ -72,9 +77,9 @@ std::vector<StepResult> Tour::run(const std::function<void(const StepResult&)>& 
         {"a row of the custom-stock tab shows its K-line", &stepCustomStockRowShowsItsKLine, false},
     };
     static constexpr Step kEveningSteps[] = {
-        {"the demo user signs in", &stepSignIn, false},
-        {"the terminal opens on the demo installation", &stepOpenTerminal, true},
-        {"the keyboard spirit opens a K-line with MACD and VOL", &stepSpiritToKLine, false},
+        kSignIn,
+        kOpenTerminal,
+        kSpiritToKLine,
         {"after 17:00 the automatic share shows the signal's bars on the K-line", &stepAutoShareShowsTheSignal,
          false},
     };

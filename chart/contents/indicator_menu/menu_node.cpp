@@ -68,8 +68,8 @@ void CQvMenu_Node::register_Handlers() {
     };
     handlers_[UM_OVERLAYPICKER] = [this] { return answer_Zero(); };
     handlers_[UM_DRAWTOOLBAR] = [this] { return answer_Zero(); };
-    handlers_[45483] = [kline] { return kline() ? std::to_wstring(kline()->menu_DrawToolType()) : std::wstring(L"0"); };
-    handlers_[45485] = [kline] {
+    handlers_[UM_DRAWTOOLGROUP] = [kline] { return kline() ? std::to_wstring(kline()->menu_DrawToolType()) : std::wstring(L"0"); };
+    handlers_[UM_AUTOCHANGEGROUP] = [kline] {
         return kline() ? std::wstring(CGraphSetting::instance().auto_change_group ? L"1" : L"-1") : std::wstring();
     };
 }

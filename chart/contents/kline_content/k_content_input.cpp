@@ -511,7 +511,7 @@ int CK_Content::DealCustomizedMessage(int code, MSG_PARAM param) {
     case UM_CLOUDREMINDER:
         if (const auto* name = reinterpret_cast<const wchar_t*>(l)) kmenu_IndexNotice(w, name);
         return -1;
-    case 45483:
+    case UM_DRAWTOOLGROUP:
         if (kParseNumber(l, number) && parentWnd != nullptr) {
             auto& tools = CDrawLineTools::instance();
             if (props_->large_Graph != 0) tools.create_Tools(number, parentWnd, kToolHostKLine);
@@ -528,7 +528,7 @@ int CK_Content::DealCustomizedMessage(int code, MSG_PARAM param) {
         }
         Photograph();
         return -1;
-    case 45485: {
+    case UM_AUTOCHANGEGROUP: {
         auto& setting = CGraphSetting::instance();
         setting.auto_change_group = !setting.auto_change_group;
         if (setting.auto_change_group) change_IndexGroup();

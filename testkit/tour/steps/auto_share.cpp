@@ -28,6 +28,7 @@
 #include "testkit/demo/demo_cloud.h"
 #include "testkit/demo/demo_world.h"
 #include "testkit/httpd/zby_share_routes.h"
+#include "testkit/marketsim/sim_time.h"
 #include "testkit/support/ui_home.h"
 #include "text/text.h"
 
@@ -43,7 +44,7 @@ constexpr const wchar_t* kCloudSignal = L"MACD金叉(云)";
 // The index of the chart's bar of a day (decimal YYYYMMDD); -1 when none.
 int barOfDay(const stKchartFetchData& bars, int day) {
     for (std::size_t i = 0; i < bars.items.size(); ++i)
-        if (static_cast<int>(bars.items[i].time / 1'000'000'000ULL) == day) return static_cast<int>(i);
+        if (testkit::marketsim::dateOf(bars.items[i].time) == day) return static_cast<int>(i);
     return -1;
 }
 

@@ -303,7 +303,7 @@ TEST_F(KContentGroupsShare, AutomaticSharePostsTheSignalOnceItsDataArrived) {
         bars->connect_DataSignal([&](int) { shown.emplace_back(bars->get_FirstIndex(), bars->get_LastIndex()); });
     // The view's record in the lParam, as the page relays it.
     const AutoShareRequest record{1, ma->m_nID, start, start + 86400 * 3, 2, 12.345};
-    k->DealCustomizedMessage(45436, {0, reinterpret_cast<plat::LParam>(&record)});
+    k->DealCustomizedMessage(UM_AUTOSHARE, {0, reinterpret_cast<plat::LParam>(&record)});
     EXPECT_TRUE(zby_.posts().empty());  // waits for the bars
     data.arrive(1);
     ASSERT_TRUE(kshotPumpUntil([&] { return !zby_.posts().empty(); }));
