@@ -13,7 +13,7 @@ build=${3:-$root/build-fuzz}
 # from where the script was started.
 build=$(cd "$build" 2>/dev/null && pwd || echo "$build")
 program=$build/bin/fuzz_$target
-[ -x "$program" ] || { echo "no $program: build it with -DTALVOR_FUZZ=ON (README.md, Fuzzing)" >&2; exit 2; }
+[ -x "$program" ] || { echo "no $program: build it with -DTALVOR_FUZZ=ON (docs/fuzzing.md)" >&2; exit 2; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/talvor-fuzz-$target-XXXXXX")
 mkdir "$work/corpus"
 echo "fuzz_$target: new inputs in $work/corpus, crashes in $work/"
