@@ -90,10 +90,10 @@ std::vector<stAxisTick> build_PercentLabels(const std::vector<stTimeShareTick>& 
     for (const auto& tick : ticks) {
         stAxisTick label;
         label.y = tick.row;
-        // Below the previous close a fall: signed, as the change column
-        // prints it, so the label reads the same without its colour.
+        // The size of the change; its direction is the colour, as on the
+        // K-line's percentage axis.
         const bool flat = std::fabs(tick.value - p) < unit / 10;
-        label.text = format_AxisLabel(flat ? 0.0 : (tick.value - p) / p * 100, 0, true, 2);
+        label.text = format_AxisLabel(flat ? 0.0 : std::fabs(tick.value - p) / p * 100, 0, true, 2);
         label.colour = flat ? colours.text
                        : tick.value > p                      ? colours.rising
                                                              : colours.falling;

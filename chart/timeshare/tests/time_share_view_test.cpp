@@ -67,7 +67,8 @@ TEST(TimeShareTicks, LabelsEmphasisScalingAndPercentages) {
         EXPECT_EQ(price[i].colour, colour[i]) << i;
     }
     const auto percent = build_PercentLabels(ticks, 2, 1000, colours);
-    const std::vector<std::wstring> ptexts = {L"0.00%", L"5.00%", L"10.00%", L"-5.00%", L"-10.00%"};
+    // The size of the change, unsigned both ways: the colour tells a fall.
+    const std::vector<std::wstring> ptexts = {L"0.00%", L"5.00%", L"10.00%", L"5.00%", L"10.00%"};
     const std::vector<plat::Color> pcolour = {4, 1, 1, 3, 3};
     for (std::size_t i = 0; i < percent.size(); ++i) {
         EXPECT_EQ(percent[i].text, ptexts[i]);
