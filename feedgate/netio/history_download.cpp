@@ -25,6 +25,34 @@ constexpr int kTransferTimeoutMs = 600000;
 constexpr std::size_t kHeaderBytes = 4;
 constexpr std::size_t kRecordBytes = 48;
 
+// What the files of the archives can hold, which bounds what an archive may
+// expand to and what is read of a file. A market's commodities are told
+// apart by the low 16 bits of their ids, so it has no more than 65,536.
+constexpr std::uint64_t kMarketCommodities = 65536;
+// One commodity's file: a century of daily bars at most.
+constexpr std::uint64_t kCommodityFileBytes = kHeaderBytes + kRecordBytes * 366 * 100;
+// A day file: one bar of every commodity of the market, each after its id.
+constexpr std::uint64_t kDayFileBytes = kHeaderBytes + (4 + kRecordBytes) * kMarketCommodities;
+// A month file: one commodity's bars of one month.
+constexpr std::uint64_t kMonthFileBytes = kHeaderBytes + kRecordBytes * 31;
+// An inner archive's own bytes around each file (a tar's header and
+// padding) and around all of them.
+constexpr std::uint64_t kEntryOverhead = 1536;
+constexpr std::uint64_t kArchiveOverhead = 20480;
+
+// The inner archive of one file of `file_bytes`.
+constexpr ExpansionBound oneFile(std::uint64_t file_bytes) {
+    return {1, file_bytes, file_bytes};
+}
+// The inner archive of a month: a file for each commodity.
+constexpr ExpansionBound kMonthFiles{kMarketCommodities, kMonthFileBytes,
+                                     kMarketCommodities* kMonthFileBytes};
+// The outer archive holds the inner one alone.
+constexpr ExpansionBound outerOf(const ExpansionBound& inner) {
+    const std::uint64_t bytes = inner.totalBytes + inner.entries * kEntryOverhead + kArchiveOverhead;
+    return {1, bytes, bytes};
+}
+
 std::uint32_t readU32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
@@ -52,11 +80,31 @@ bool accepted(const stHistory_T& r, std::uint32_t start, std::uint32_t end) {
     return r.volume != 0 && date >= start && date <= end;
 }
 
-std::string readAll(const std::string& path, bool& opened) {
+void logError(const std::string& text) {
+    g_write_log(true, ".di.err", text);
+}
+
+// The bytes of a file no larger than `limit`; `opened` is false when it
+// cannot be read or is larger, which is logged: no real file is.
+std::string readBounded(const std::string& path, std::uint64_t limit, bool& opened) {
     std::ifstream in(path, std::ios::binary);
     opened = static_cast<bool>(in);
     if (!opened) return {};
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::error_code ec;
+    const std::uint64_t size = fs::file_size(path, ec);
+    if (ec || size > limit) {
+        opened = false;
+        logError("history file " + fs::path(path).filename().string() + " refused: " +
+                 (ec ? std::string("its size is unknown")
+                     : std::to_string(size) + " bytes, more than " + std::to_string(limit) +
+                           " its records can hold") +
+                 "\r\n");
+        return {};
+    }
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
 }
 
 // The accepted records of a history file; with_ids: a 32-bit commodity id
@@ -104,16 +152,23 @@ void removeFile(const std::string& path) {
     fs::remove(path, ec);
 }
 
-void logError(const std::string& text) { g_write_log(true, ".di.err", text); }
-
 // Every archive is a ".bz2" holding a second archive of the same name less
 // ".bz2" (`inner`, unpacked into `folder`), which holds the ".dat" files.
 // Both archives are gone afterwards; true when the ".dat" files are there.
+// `files` bounds what the inner archive may expand to; an archive beyond
+// its bound is refused with a logged error, nothing of it written.
 bool UnpackNested(const std::string& local, const std::string& inner, const std::string& folder,
-                  const ArchiverSettings& archiver) {
-    if (!ExtractArchive(local, folder, archiver)) return false;
+                  const ExpansionBound& files, const ArchiverSettings& archiver) {
+    auto unpack = [&](const std::string& archive, const ExpansionBound& bound) {
+        std::string refusal;
+        if (ExtractArchive(archive, folder, bound, archiver, &refusal)) return true;
+        logError("history archive " + fs::path(archive).filename().string() + " refused: " + refusal +
+                 "\r\n");
+        return false;
+    };
+    if (!unpack(local, outerOf(files))) return false;
     removeFile(local);
-    if (!ExtractArchive(inner, folder, archiver)) return false;
+    if (!unpack(inner, files)) return false;
     removeFile(inner);
     return true;
 }
@@ -275,7 +330,7 @@ bool NetworkIO::CommonRequestTast::DayArchive(_stREQITEM& item, Request& r) {
         const std::string dat = inner + ".dat";
         removeFile(inner);
         removeFile(dat);
-        if (UnpackNested(local, inner, r.folder, _run.archiver))
+        if (UnpackNested(local, inner, r.folder, oneFile(kDayFileBytes), _run.archiver))
             imported = HisDataArchiveToDB(dat, r.market, 1, r.start, r.end);
         removeFile(inner);
         removeFile(dat);
@@ -311,7 +366,7 @@ int NetworkIO::CommonRequestTast::MonthArchives(_stREQITEM& item, Request& r) {
             std::error_code ec;
             fs::remove_all(folder, ec);
             fs::create_directories(folder, ec);
-            if (UnpackNested(local, folder + "kld" + month, folder, _run.archiver)) {
+            if (UnpackNested(local, folder + "kld" + month, folder, kMonthFiles, _run.archiver)) {
                 const int rows = ImportFolder(folder, r.market, 1, r.start, r.end);
                 if (rows > 0) ++imported;
                 done = rows >= 0;
@@ -354,7 +409,7 @@ int NetworkIO::CommonRequestTast::CommodityArchives(_stREQITEM& item, Request& r
                 const std::string dat = inner + ".dat";
                 removeFile(inner);
                 removeFile(dat);
-                if (UnpackNested(local, inner, r.folder, _run.archiver) &&
+                if (UnpackNested(local, inner, r.folder, oneFile(kCommodityFileBytes), _run.archiver) &&
                     HisDataFileToDB(dat, r.market, 1, r.start, r.end))
                     ++imported;
                 removeFile(local);
@@ -393,7 +448,7 @@ int NetworkIO::CommonRequestTast::ImportFolder(const std::string& folder, std::u
             if (name.size() < 4 || name.compare(name.size() - 4, 4, ".dat") != 0) continue;
             const std::uint32_t id = idOfFileName(name);
             bool opened = false;
-            const std::string bytes = readAll(entry.path().string(), opened);
+            const std::string bytes = readBounded(entry.path().string(), kMonthFileBytes, opened);
             if (opened && id != 0)
                 for (const auto& [unused, rec] : readRecords(bytes, false, start, end)) {
                     db->run(kInsert, insertParams(id, period, rec));
@@ -454,7 +509,7 @@ bool NetworkIO::CommonRequestTast::HisDataFileToDB(const std::string& path, std:
             if (q.step()) last = static_cast<std::uint64_t>(q.getInt64(0));
         }
         bool opened = false;
-        const std::string bytes = readAll(path, opened);
+        const std::string bytes = readBounded(path, kCommodityFileBytes, opened);
         if (!opened) return false;
         auto rows = readRecords(bytes, false, start, end);
         if (rows.empty()) return false;
@@ -481,7 +536,7 @@ bool NetworkIO::CommonRequestTast::HisDataArchiveToDB(const std::string& path, s
         auto db = _run.historyDb(static_cast<std::uint32_t>(period), market);
         if (!db) return false;
         bool opened = false;
-        const std::string bytes = readAll(path, opened);
+        const std::string bytes = readBounded(path, kDayFileBytes, opened);
         if (!opened) return false;
         const auto rows = readRecords(bytes, true, start, end);
         if (rows.empty()) return false;

@@ -294,6 +294,10 @@ void HisArchive::clearFaults() {
     impl_->missing.clear();
     impl_->failing.clear();
 }
+void HisArchive::setBytes(std::uint16_t market, const std::string& name, std::string bytes) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->cache[std::to_string(market) + "/" + name] = std::move(bytes);
+}
 std::vector<std::string> HisArchive::requested() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->requested;

@@ -71,6 +71,9 @@ public:
     void setMissing(const std::string& name);  // answers 404
     void setFailing(const std::string& name);  // the transfer fails
     void clearFaults();
+    // Serves `bytes` as the file `name` of a market in place of what the
+    // world holds, as a hostile or broken server would.
+    void setBytes(std::uint16_t market, const std::string& name, std::string bytes);
 
     // Names asked for (without the folder), in order.
     std::vector<std::string> requested() const;

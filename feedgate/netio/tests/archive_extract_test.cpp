@@ -1,6 +1,7 @@
 // Unpacking of downloaded archives with the real 7za: nested archives
 // unpack, and archives whose entries would leave the target folder or are
-// links are refused without writing anything there.
+// links are refused without writing anything there, and so are archives
+// that expand beyond their bound.
 
 #include "feedgate/netio/archive_extract.h"
 
@@ -81,6 +82,7 @@ protected:
         return bz2;
     }
     std::string target() const { return target_.string() + "/"; }
+    static constexpr ExpansionBound kSmall{4, 4096, 8192};
     std::vector<std::string> targetNames() const {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(target_)) names.push_back(e.path().filename().string());
@@ -94,9 +96,9 @@ protected:
 TEST_F(ArchiveExtract, UnpacksTheTwoNestedArchives) {
     writeFile(dir_ / "kld202402", tarWith("600000kld202402.dat", "records"));
     const fs::path outer = bzip(dir_ / "kld202402");
-    ASSERT_TRUE(ExtractArchive(outer.string(), target()));
+    ASSERT_TRUE(ExtractArchive(outer.string(), target(), kSmall));
     EXPECT_EQ(targetNames(), std::vector<std::string>{"kld202402"});
-    ASSERT_TRUE(ExtractArchive((target_ / "kld202402").string(), target()));
+    ASSERT_TRUE(ExtractArchive((target_ / "kld202402").string(), target(), kSmall));
     EXPECT_EQ(readFile(target_ / "600000kld202402.dat"), "records");
 }
 
@@ -115,7 +117,7 @@ TEST_F(ArchiveExtract, RefusesEntriesThatLeaveTheFolderAndLinks) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(dir_ / "evil", c.tar);
-        EXPECT_FALSE(ExtractArchive((dir_ / "evil").string(), target()));
+        EXPECT_FALSE(ExtractArchive((dir_ / "evil").string(), target(), kSmall));
         EXPECT_TRUE(targetNames().empty());
         EXPECT_FALSE(fs::exists(dir_ / "escaped.dat"));
         EXPECT_FALSE(fs::exists(dir_ / "absolute.dat") && readFile(dir_ / "absolute.dat") == "x");
@@ -124,12 +126,50 @@ TEST_F(ArchiveExtract, RefusesEntriesThatLeaveTheFolderAndLinks) {
 
 TEST_F(ArchiveExtract, ADamagedArchiveOrAMissingArchiverFails) {
     writeFile(dir_ / "broken.bz2", "this is not an archive");
-    EXPECT_FALSE(ExtractArchive((dir_ / "broken.bz2").string(), target()));
+    EXPECT_FALSE(ExtractArchive((dir_ / "broken.bz2").string(), target(), kSmall));
     writeFile(dir_ / "ok", tarWith("a.dat", "x"));
     ArchiverSettings missing;
     missing.program = "/nonexistent/7za";
-    EXPECT_FALSE(ExtractArchive((dir_ / "ok").string(), target(), missing));
+    EXPECT_FALSE(ExtractArchive((dir_ / "ok").string(), target(), kSmall, missing));
     EXPECT_TRUE(targetNames().empty());
+}
+
+// 785 bytes of bzip2 that expand to 1 GiB of zeros, and archives of more
+// entries or bytes than their bound: each is stopped at its bound, with the
+// reason, and nothing reaches the target folder.
+TEST_F(ArchiveExtract, RefusesAnArchiveThatExpandsBeyondItsBound) {
+    fs::copy_file(fs::path(NETIO_TEST_DATA) / "expands-to-1gib.bz2", dir_ / "600000kld.bz2");
+    std::string many;
+    for (int i = 0; i < 5; ++i) many += tarWith(std::to_string(i) + ".dat", "x").substr(0, 1024);
+    many.append(1024, '\0');
+    writeFile(dir_ / "many", many);
+    writeFile(dir_ / "large", tarWith("a.dat", std::string(5000, 'r')));
+    writeFile(dir_ / "shares", tarWith("a.dat", std::string(3000, 'r')).substr(0, 3584) +
+                                   tarWith("b.dat", std::string(3000, 'r')));
+    struct Case {
+        const char* archive;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"600000kld.bz2", "it expands beyond"},
+        {"many", "5 entries, more than the 4"},
+        {"large", "it expands beyond 4096 bytes"},
+        // Two entries share the whole: 4,096 bytes each.
+        {"shares", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.archive);
+        std::string refusal;
+        const bool ok = ExtractArchive((dir_ / c.archive).string(), target(), kSmall, {}, &refusal);
+        if (!*c.reason) {
+            EXPECT_TRUE(ok) << refusal;
+            EXPECT_EQ(targetNames(), (std::vector<std::string>{"a.dat", "b.dat"}));
+            continue;
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_NE(refusal.find(c.reason), std::string::npos) << refusal;
+        EXPECT_TRUE(targetNames().empty());
+    }
 }
 
 TEST(PlainEntryName, AcceptsOnlyNamesWithoutAFolderPart) {

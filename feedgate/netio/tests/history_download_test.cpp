@@ -243,6 +243,30 @@ TEST_F(CommodityDownload, ATransferFailureOfOneCommodityStopsBeforeTheNext) {
     EXPECT_EQ(stored(ids_[0]), expected(ids_[0], 20251101, 20251231));
 }
 
+// A server's 785-byte archive that expands to 1 GiB is stopped at what one
+// commodity's records can hold: refused with a logged error, nothing of it
+// written, and the next commodity imported as usual.
+TEST_F(CommodityDownload, AnArchiveExpandingBeyondItsRecordsIsRefused) {
+    const std::string bomb = std::to_string(ids_[0]) + "kld.bz2";
+    {
+        std::ifstream in(fs::path(NETIO_TEST_DATA) / "expands-to-1gib.bz2", std::ios::binary);
+        archive_.setBytes(1, bomb,
+                          std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+    const int number = download(ids_, 20251101, 20251231);
+    EXPECT_EQ(progress(number), codeTexts(3));
+    EXPECT_TRUE(stored(ids_[0]).empty());
+    EXPECT_EQ(stored(ids_[1]), expected(ids_[1], 20251101, 20251231));
+    EXPECT_TRUE(downloadFolderEmpty());
+    std::string log;
+    for (const auto& e : fs::directory_iterator(root_ + "/Log"))
+        if (e.path().string().ends_with(".di.err")) {
+            std::ifstream in(e.path(), std::ios::binary);
+            log += std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    EXPECT_NE(log.find("history archive " + bomb + " refused: it expands beyond"), std::string::npos) << log;
+}
+
 // The importer of one commodity file, fed with records made by hand.
 TEST_F(HistoryDownload, RecordsWithoutVolumeOrOutsideTheRangeAreNotWritten) {
     NetworkIO::CommonRequestTast task;
