@@ -307,13 +307,20 @@ std::vector<world::Bar> Answers::historyBars(const world::Commodity& c, int peri
         std::reverse(days.begin(), days.end());
         std::vector<world::Bar> out;
         for (const int d : days) {
-            std::vector<world::Bar> minutes = world().minuteBars(c.id, d);
+            const std::vector<world::Bar> whole = world().minuteBars(c.id, d);
+            std::vector<world::Bar> minutes = whole;
             if (d == today)
                 minutes.erase(std::remove_if(minutes.begin(), minutes.end(), [&](const auto& b) { return b.time > now; }),
                               minutes.end());
             std::size_t index = 0;
-            const std::vector<world::Bar> grouped =
+            std::vector<world::Bar> grouped =
                 groupBars(minutes, [&](const world::Bar&) { return static_cast<long long>(index++ / span); });
+            // A bar carries the end of its period from its first minute on,
+            // so the forming bar keeps one time while its minutes come in
+            // and a client's newer copy of it replaces the older one.
+            const auto periodLength = static_cast<std::size_t>(span);
+            for (std::size_t g = 0; g < grouped.size(); ++g)
+                grouped[g].time = whole[std::min((g + 1) * periodLength, whole.size()) - 1].time;
             out.insert(out.end(), grouped.begin(), grouped.end());
         }
         return out;

@@ -1,6 +1,7 @@
 // CK_Data and its overlay over the real data path: Feedport starts Feedhost
 // over a seeded installation, which reaches the market simulator; arrivals
 // come to an offscreen window as UM_KDATACOMING.
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -195,6 +196,102 @@ TEST_F(FeedhostKLine, LoadsPagesRefreshesAndReattends) {
     ASSERT_TRUE(loadWhenArrived(*data, host_, share_->id, PERIOD_WEEK));
     EXPECT_GT(data->get_Count(), 20);
     EXPECT_LT(data->get_Count(), before);
+}
+
+// The bars of today's minutes up to `clock` grouped as an intraday period
+// of `span` minutes: each carries the end of its period, the first minute's
+// open, the extremes, the last close and the sums.
+std::vector<stHistory_T> periodBars(const std::vector<world::Bar>& minutes, int span, std::uint64_t clock) {
+    std::vector<stHistory_T> out;
+    const auto length = static_cast<std::size_t>(span);
+    for (std::size_t first = 0; first < minutes.size() && minutes[first].time <= clock; first += length) {
+        stHistory_T bar;
+        bar.time = minutes[std::min(first + length, minutes.size()) - 1].time;
+        bar.open = minutes[first].open;
+        bar.high = minutes[first].high;
+        bar.low = minutes[first].low;
+        double amount = 0;
+        for (std::size_t i = first; i < std::min(first + length, minutes.size()) && minutes[i].time <= clock; ++i) {
+            bar.high = std::max(bar.high, minutes[i].high);
+            bar.low = std::min(bar.low, minutes[i].low);
+            bar.close = minutes[i].close;
+            bar.volume += minutes[i].volume;
+            amount += minutes[i].amount;
+        }
+        bar.amount = static_cast<std::int64_t>(amount);
+        out.push_back(bar);
+    }
+    return out;
+}
+
+// Intraday K-lines of a live market: as the clock passes minute by minute
+// over a boundary of every period (10:30), each push brings the forming bar
+// and the chart, refreshed as its graph does, holds one bar per period, the
+// world's minutes of that period merged, never a bar per minute.
+TEST_F(FeedhostKLine, IntradayPeriodsHoldOneBarPerPeriodThroughPushes) {
+    const int day = world_->tradingDays().back();
+    const std::uint64_t date = static_cast<std::uint64_t>(day) * 1000000000ULL;
+    // A market whose clock the test moves, from 10:27:30.
+    testkit::marketsim::SimConfig config;
+    config.start_time = date + 102730000ULL;
+    sim_ = std::make_unique<testkit::marketsim::MarketSim>(*world_, config);
+    ASSERT_TRUE(sim_->start(0));
+    std::ofstream(home_ / "wirelink.ini")
+        << "servers=127.0.0.1:" << sim_->port() << "\nuser=demo\npassword=demo\nauth_type=1\n";
+    const std::vector<world::Bar> minutes = world_->minuteBars(share_->id, day);
+    ASSERT_GT(minutes.size(), 70u);
+    const std::int64_t dayStart = qvtime_to_time_t(date);
+
+    struct Case {
+        eTimePeriod_T period;
+        int span;
+    };
+    for (const Case c : {Case{PERIOD_MIN1, 1}, Case{PERIOD_MIN5, 5}, Case{PERIOD_MIN15, 15}, Case{PERIOD_MIN30, 30},
+                         Case{PERIOD_HOUR, 60}}) {
+        SCOPED_TRACE(c.span);
+        sim_->setTime(date + 102730000ULL);
+        CK_Data data(&host_);
+        data.set_ShowCount(120);
+        data.set_StockId(share_->id, 0);
+        data.set_Period(c.period);
+        ASSERT_TRUE(loadWhenArrived(data, host_, share_->id, c.period));
+        // Today's held bars as (time, open, high, low, close, volume, amount).
+        auto today = [&] {
+            std::vector<std::array<std::int64_t, 7>> rows;
+            for (int i = 0; i < data.get_Count(); ++i) {
+                const std::int64_t t = data.get_Int64Value(i, L"ShiJian");
+                if (t < dayStart) continue;
+                rows.push_back({t, data.get_Int64Value(i, L"KaiPanJia"), data.get_Int64Value(i, L"ZuiGaoJia"),
+                                data.get_Int64Value(i, L"ZuiDiJia"), data.get_Int64Value(i, L"ShouPanJia"),
+                                data.get_Int64Value(i, L"ChengJiaoLiang"), data.get_Int64Value(i, L"ChengJiaoJinE")});
+            }
+            return rows;
+        };
+        auto expected = [&](std::uint64_t clock) {
+            std::vector<std::array<std::int64_t, 7>> rows;
+            for (const stHistory_T& b : periodBars(minutes, c.span, clock))
+                rows.push_back({qvtime_to_time_t(b.time), b.open, b.high, b.low, b.close, b.volume, b.amount});
+            return rows;
+        };
+        for (const std::uint64_t clock : {102830000ULL, 102930000ULL, 103030000ULL, 103130000ULL, 103230000ULL}) {
+            sim_->setTime(date + clock);
+            // Each push arrival refreshes the newest bars, as the graph does
+            // while the newest bar is shown, until they are the market's.
+            std::size_t seen = host_.arrivals.size();
+            const bool followed = testkit::pumpUntil(
+                [&] {
+                    for (; seen < host_.arrivals.size(); ++seen) {
+                        const auto& a = host_.arrivals[seen];
+                        if (a.wparam == 1 && (a.lparam >> 16) == c.period && data.is_AtEnd()) data.refresh_Data();
+                    }
+                    return today() == expected(date + clock);
+                },
+                30s);
+            ASSERT_TRUE(followed) << "at " << clock << ": " << today().size() << " bars today, "
+                                  << expected(date + clock).size() << " expected";
+            EXPECT_EQ(data.get_LastIndex(), data.get_Count() - 1);
+        }
+    }
 }
 
 // Library formulas over the bars the data service delivered; the lines
