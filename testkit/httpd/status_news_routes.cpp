@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 
 #include "text/text.h"
 
@@ -49,6 +50,30 @@ std::string headlinePage(const std::string& path) {
            "</h1><div class='meta'>财经要闻 · 本地演示行情</div>"
            "<p>本文为演示环境中的资讯正文，标题与终端资讯滚动条中所列一致。</p>"
            "<p>行情数据来自本地演示市场，仅用于展示终端的资讯页面，不构成任何投资建议。</p></body></html>";
+}
+
+// The programmes of the video page; each has a page of its own.
+constexpr const char* kStatusNewsVideos[] = {"早盘直播：指数震荡 关注成交变化", "午间点评：板块轮动加速",
+                                             "收评：两市小幅收涨"};
+
+// The applications of the tool box's list: name, page, what it offers.
+constexpr const char* kStatusNewsApps[][3] = {
+    {"财经日历", "calendar", "重要经济数据与事件"}, {"新股申购", "ipo", "今日申购与中签查询"},
+    {"融资融券", "margin", "两融余额与标的明细"},   {"龙虎榜", "toplist", "营业部买卖席位追踪"},
+    {"研报中心", "reports", "机构研报与评级汇总"},  {"大宗交易", "block", "折溢价与成交明细"},
+    {"股东户数", "holders", "筹码集中度变化"},      {"帮助", "help", "使用指南与常见问题"}};
+
+// A page of the video dialog and the applications in the terminal's dark
+// colours.
+std::string videoPage(const std::string& title, const std::string& body) {
+    return "<!DOCTYPE html><html><head><meta charset='utf-8'><title>" + title +
+           "</title><style>body{margin:0;background:#15181d;color:#d6dae4;font:14px sans-serif}"
+           "h1{font-size:16px;margin:0;padding:10px 14px;background:#1f2530;color:#f0c040}"
+           "ul{margin:0;padding:0}li{padding:6px 14px;border-bottom:1px solid #2c3340;list-style:none}"
+           "a{color:#8fb8ff;text-decoration:none}p{margin:8px 14px;color:#7d879a}"
+           ".screen{margin:12px 14px;height:240px;background:#000;color:#f0c040;font-size:48px;"
+           "display:flex;align-items:center;justify-content:center}</style></head><body>" +
+           body + "</body></html>";
 }
 
 }  // namespace
@@ -111,26 +136,33 @@ void StatusNewsRoutes::addRoutes(HttpServer& server) {
     });
     server.route("GET", "/news/*", [](const HttpRequest& r) { return statusNewsPage(headlinePage(r.path), "text/html; charset=utf-8"); });
     server.route("GET", kVideo, [](const HttpRequest&) {
-        return statusNewsPage(
-            "<!DOCTYPE html><html><head><meta charset='utf-8'><title>Qirvo视频</title>"
-            "<style>body{margin:0;background:#15181d;color:#d6dae4;font:14px sans-serif}"
-            "h1{font-size:16px;margin:0;padding:10px 14px;background:#1f2530;color:#f0c040}"
-            "li{padding:6px 14px;border-bottom:1px solid #2c3340;list-style:none}</style></head>"
-            "<body><h1>财经视频</h1><ul><li>早盘直播：指数震荡 关注成交变化</li>"
-            "<li>午间点评：板块轮动加速</li><li>收评：两市小幅收涨</li></ul></body></html>",
-            "text/html; charset=utf-8");
+        std::string items;
+        for (std::size_t n = 0; n < std::size(kStatusNewsVideos); ++n)
+            items += "<li><a href='" + std::string(kVideoPages) + std::to_string(n + 1) + ".html'>" +
+                     kStatusNewsVideos[n] + "</a></li>";
+        return statusNewsPage(videoPage("Qirvo视频", "<h1>财经视频</h1><ul>" + items + "</ul>"), "text/html; charset=utf-8");
+    });
+    server.route("GET", std::string(kVideoPages) + "*", [](const HttpRequest& r) {
+        for (std::size_t n = 0; n < std::size(kStatusNewsVideos); ++n)
+            if (r.path == std::string(kVideoPages) + std::to_string(n + 1) + ".html")
+                return statusNewsPage(
+                    videoPage(kStatusNewsVideos[n],
+                              std::string("<h1>") + kStatusNewsVideos[n] +
+                                  "</h1><div class='screen'>&#9654;</div><p>财经视频 · 本地演示行情</p>"
+                                  "<p><a href='" + kVideo + "'>返回视频列表</a></p>"),
+                    "text/html; charset=utf-8");
+        return HttpResponse{404, {{"Content-Type", "text/plain"}}, "no such video"};
     });
     server.route("GET", kApps, [](const HttpRequest&) {
-        static const char* const apps[][3] = {
-            {"财经日历", "calendar", "重要经济数据与事件"}, {"新股申购", "ipo", "今日申购与中签查询"},
-            {"融资融券", "margin", "两融余额与标的明细"},   {"龙虎榜", "toplist", "营业部买卖席位追踪"},
-            {"研报中心", "reports", "机构研报与评级汇总"},  {"大宗交易", "block", "折溢价与成交明细"},
-            {"股东户数", "holders", "筹码集中度变化"},      {"帮助", "help", "使用指南与常见问题"}};
         std::string list;
-        for (const auto& app : apps)
-            list += std::string("<li><a href='javascript:void(0)' onclick=\"qvclient.uiapp.changetoolboxcontext('") +
-                    app[0] + "', location.origin + '/client/app/" + app[1] + ".html')\">" + app[0] + "</a><p>" +
-                    app[2] + "</p></li>";
+        // In the tool box's browser window a link asks for the page in the
+        // tool-box tab; in the tab's own pane (应用中心), which has no such
+        // object, it simply opens there.
+        for (const auto& app : kStatusNewsApps)
+            list += std::string("<li><a href='/client/app/") + app[1] +
+                    ".html' onclick=\"if (!window.qvclient) return true; qvclient.uiapp.changetoolboxcontext('" +
+                    app[0] + "', location.origin + '/client/app/" + app[1] + ".html'); return false;\">" + app[0] +
+                    "</a><p>" + app[2] + "</p></li>";
         return statusNewsPage(
             "<!DOCTYPE html><html><head><meta charset='utf-8'><title>我的应用</title>"
             "<style>body{margin:0;background:#161a21;color:#d6dae4;font:13px sans-serif;border-left:1px solid #2f3847;min-height:100vh;box-sizing:border-box}"
@@ -148,8 +180,12 @@ void StatusNewsRoutes::addRoutes(HttpServer& server) {
             "text/html; charset=utf-8");
     });
     server.route("GET", "/client/app/*", [](const HttpRequest& r) {
-        return statusNewsPage("<!DOCTYPE html><html><head><meta charset='utf-8'><title>应用</title></head><body>" +
-                                  r.path + "</body></html>",
+        std::string title = "应用", about = r.path;
+        for (const auto& app : kStatusNewsApps)
+            if (r.path == std::string("/client/app/") + app[1] + ".html") title = app[0], about = app[2];
+        return statusNewsPage(videoPage(title, "<h1>" + title + "</h1><p>" + about +
+                                                   "</p><p>本页为演示环境中的应用页面。</p><p><a href='" + kApps +
+                                                   "'>返回我的应用</a></p>"),
                               "text/html; charset=utf-8");
     });
 }

@@ -7,7 +7,8 @@
 //     replaces them.
 //   - "/info/scroll/stall.inc": a fragment that does not come until
 //     released (at the latest after 30 s).
-//   - "/web/tv.html": the video page.
+//   - "/web/tv.html": the video page, whose items lead to the programmes'
+//     pages "/web/tv/<n>.html".
 //   - "/client/box.php": the application list of the tool box, whose links
 //     open pages of the tool-box tab; "/client/app/*": those pages;
 //     "/client/open.html": a page that asks for one of them when it loads.
@@ -29,6 +30,7 @@ public:
     static constexpr const char* kScroll = "/info/scroll/scroll.inc";
     static constexpr const char* kStall = "/info/scroll/stall.inc";
     static constexpr const char* kVideo = "/web/tv.html";
+    static constexpr const char* kVideoPages = "/web/tv/";
     static constexpr const char* kApps = "/client/box.php";
     // A page that asks at once to open the top-list application in the
     // tool-box tab, as a click in the list does.

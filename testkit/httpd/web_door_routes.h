@@ -4,7 +4,8 @@
 //   - kNews "/web/cjyw.html": 财经要闻, the day's headlines linking to the
 //     news host's "/news/0/<n>.html" (the tool box's 新闻, the IM client's
 //     新闻, the 资讯 tab's 财经要闻);
-//   - kNotices "/web/gsgg.html": 公司公告 (the 资讯 tab);
+//   - kNotices "/web/gsgg.html": 公司公告 (the 资讯 tab), each row linking to
+//     its notice, kNoticePages "/web/gsgg/<row>.html";
 //   - kHelp "/help/": 帮助 (the window button "?" and the tray);
 //   - kFeedback "/topic.aspx": 意见反馈 with a form that posts back to it;
 //   - kBlog "/weibo/": the microblog service under its own prefix:
@@ -23,6 +24,7 @@ class WebDoorRoutes {
 public:
     static constexpr const char* kNews = "/web/cjyw.html";
     static constexpr const char* kNotices = "/web/gsgg.html";
+    static constexpr const char* kNoticePages = "/web/gsgg/";
     static constexpr const char* kHelp = "/help/";
     static constexpr const char* kFeedback = "/topic.aspx";
     static constexpr const char* kBlog = "/weibo";

@@ -190,7 +190,7 @@ bool writeInstall(const world::World& world, const std::string& root, const Seed
               writeClientDb(data + "talvor_client.dat", options);
     std::error_code ec;
     std::filesystem::create_directories(root + "/sys/backup", ec);
-    std::filesystem::create_directories(root + "/Qvtemp", ec);
+    std::filesystem::create_directories(root + "/QvTemp", ec);
     std::filesystem::copy_file(data + "talvor_static.dat", root + "/sys/backup/talvor_static.bak",
                                std::filesystem::copy_options::overwrite_existing, ec);
     ok = writeFormulaSettings(root, options) && ok;

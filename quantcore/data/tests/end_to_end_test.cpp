@@ -164,7 +164,7 @@ TEST_F(FormulaDataEndToEnd, DownloadedArchiveBringsTheNewListing) {
     ASSERT_TRUE(table.update_commodity(false));
     EXPECT_EQ(table.get_commodity_id("605999"), 0u);
     ASSERT_TRUE(table.update_commodity(true));
-    EXPECT_EQ(CCommodityMgr::archive_path(), (home_ / "Qvtemp" / "temp.zip").string());
+    EXPECT_EQ(CCommodityMgr::archive_path(), (home_ / "QvTemp" / "temp.zip").string());
     EXPECT_EQ(table.get_commodity_id("605999"), 1605999u);
     EXPECT_EQ(table.get_commodity_id_by_name(L"新上市股份"), 1605999u);
 }
