@@ -14,11 +14,10 @@ void NetworkIO::AddAttendData(std::uint32_t id, std::uint32_t data_type, std::ui
     const std::uint16_t market = _services.idMarket(id);
     GuardedLock<qvmutex> lock(_attend_mutex);
     if (data_type == fw::kTypeQuoteList) _quote_attend_counts[market][id] += 1;
-    for (auto& a : _attend_datas) {
-        if (a->market_id == market && a->id == id && a->data_type == data_type && a->period == period) {
-            a->ref_count += 1;
-            return;
-        }
+    const _stREQKEY key(market, id, data_type, period);
+    if (auto found = _attend_index.find(key); found != _attend_index.end()) {
+        (*found->second)->ref_count += 1;
+        return;
     }
     auto a = std::make_shared<_stATTENDDATA>();
     a->push = true;
@@ -28,15 +27,14 @@ void NetworkIO::AddAttendData(std::uint32_t id, std::uint32_t data_type, std::ui
     a->period = period;
     a->ref_count = 1;
     _attend_datas.push_back(a);
+    _attend_index.emplace(key, std::prev(_attend_datas.end()));
 }
 
 bool NetworkIO::CheckAttendData(std::uint32_t id, std::uint32_t data_type, std::uint32_t period) {
     if (id == 0) return false;
     const std::uint16_t market = _services.idMarket(id);
     GuardedLock<qvmutex> lock(_attend_mutex);
-    for (auto& a : _attend_datas)
-        if (a->market_id == market && a->id == id && a->data_type == data_type && a->period == period) return true;
-    return false;
+    return _attend_index.count(_stREQKEY(market, id, data_type, period)) > 0;
 }
 
 std::shared_ptr<_stATTENDDATA> NetworkIO::FindAttendData(std::uint16_t market, std::uint32_t id, std::uint32_t data_type) {
@@ -93,18 +91,13 @@ void NetworkIO::AttendDataRelease(std::uint32_t id, std::uint32_t data_type, std
         }
     }
 
-    auto found = _attend_datas.end();
-    for (auto it = _attend_datas.begin(); it != _attend_datas.end(); ++it) {
-        const auto& a = *it;
-        if (a->market_id == market && a->id == id && a->data_type == data_type && a->period == period) {
-            found = it;
-            break;
-        }
-    }
-    if (found == _attend_datas.end()) return;
+    const auto indexed = _attend_index.find(_stREQKEY(market, id, data_type, period));
+    if (indexed == _attend_index.end()) return;
+    const auto found = indexed->second;
     if ((*found)->ref_count > 0) (*found)->ref_count -= 1;
     if ((*found)->ref_count > 0) return;
     _attend_datas.erase(found);
+    _attend_index.erase(indexed);
 
     if (push_family) {
         GuardedLock<qvmutex> map(_req_item_map_mutex);

@@ -22,6 +22,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/signals2/signal.hpp>
@@ -178,7 +179,18 @@ private:
     NoticeSignal _event_notice_signal;
 
     std::map<std::uint16_t, std::map<std::uint32_t, std::uint32_t>> _quote_attend_counts;
-    std::list<std::shared_ptr<_stATTENDDATA>> _attend_datas;
+    // The attended items in the order they were first attended, and each
+    // item's place in that list by its key: a subscription costs the same
+    // however many items there are.
+    struct AttendKeyHash {
+        std::size_t operator()(const _stREQKEY& k) const noexcept {
+            return std::hash<std::uint64_t>{}((std::uint64_t{k.market_id} << 48) ^ (std::uint64_t{k.data_type} << 40) ^
+                                              (std::uint64_t{k.period} << 32) ^ k.id);
+        }
+    };
+    using AttendList = std::list<std::shared_ptr<_stATTENDDATA>>;
+    AttendList _attend_datas;
+    std::unordered_map<_stREQKEY, AttendList::iterator, AttendKeyHash> _attend_index;
     qvmutex _attend_mutex;
 
     qvmutex _serial_no;
