@@ -50,6 +50,9 @@ void appendEngineFlags(const std::vector<std::string>& flags) {
 int main(int argc, char** argv) {
     using namespace browserhost;
     plat::sys::setChinaTimeZone();
+    // A stop that comes while the program is still starting (its owner
+    // closing at once) waits in the pipe and closes it as it would later.
+    plat::sys::stopSignalPipe();
     InitLog(1, "Qv3w", "log", nullptr, 0x300000, 1);
 
     const std::filesystem::path dataFolder = userDataFolder() / "talvor";

@@ -23,6 +23,10 @@ namespace {
 // The page's typed text of a tool-box request: "name#address", reserve "1".
 constexpr MSGTYPE kWorkboxRequestType = 3;
 
+// How long a browser program asked to close may take before it is killed: it
+// closes in well under a second; the bound is for a loaded machine.
+constexpr std::chrono::seconds kCloseBound(5);
+
 std::unique_ptr<QvWorkBox>& workboxInstance() {
     static std::unique_ptr<QvWorkBox> pane;
     return pane;
@@ -73,17 +77,20 @@ QvWorkBox::~QvWorkBox() {
     slideTimer_->Stop();
     closeTimer_->Stop();
     focusTimer_->Stop();
+    EndBrowsers();
+    destroy();
+}
+
+void QvWorkBox::EndBrowsers() {
     CloseBrowser();
     // The programs asked to close are reaped; one that hangs is ended.
-    closedBrowsers_.push_back(std::move(browser_));
-    for (plat::sys::Process& p : closedBrowsers_) {
-        if (p.pid() <= 0) continue;
-        if (!p.wait(std::chrono::seconds(2))) {
-            p.kill();
-            p.wait(std::chrono::seconds(2));
-        }
-    }
-    destroy();
+    const auto end = [](plat::sys::Process& p) {
+        if (p.pid() <= 0 || p.wait(kCloseBound)) return;
+        p.kill();
+        p.wait(kCloseBound);
+    };
+    for (plat::sys::Process& p : closedBrowsers_) end(p);
+    end(browser_);
 }
 
 QvWorkBox& QvWorkBox::GetInstance() {
@@ -218,7 +225,11 @@ void QvWorkBox::HideForOtherApplication() {
 }
 
 void QvWorkBox::CloseBrowser() {
-    if (browserWindow_ && plat::isWindow(browserWindow_)) plat::ipc::closeWindow(browserWindow_);
+    if (browserWindow_ && plat::isWindow(browserWindow_))
+        plat::ipc::closeWindow(browserWindow_);
+    else if (browser_.running())
+        // Its window not yet announced: a stop signal is its own close.
+        browser_.terminate();
     browserWindow_ = 0;
     browserFocused_ = false;
     starting_ = false;

@@ -76,6 +76,11 @@ public:
     bool IsReady() const { return ready_; }
     plat::Handle BrowserWindow() const { return browserWindow_; }
     int BrowserProcess() const { return browser_.pid(); }
+    // The exit status of the pane's browser program once it has ended.
+    int BrowserExitCode() const { return browser_.exitCode(); }
+    // Asks every browser program this pane started to close, waits for each
+    // to end and kills only one that hangs; the pane does it as it goes.
+    void EndBrowsers();
     bool BrowserHasFocus() const { return browserFocused_; }
     // How many times the pane has looked at the focus after it moved.
     int FocusLooks() const { return focusLooks_; }

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <signal.h>
@@ -22,6 +23,7 @@
 #include "process_msg.h"
 #include "service_fillers.h"
 #include "system/ini_file.h"
+#include "system/system.h"
 #include "talvor_app.h"
 #include "text/text.h"
 #include "toolbox/toolbox_button.h"
@@ -315,6 +317,31 @@ TEST_F(ToolBoxTest, TheAppsButtonOpensThePaneAtTheRightEdgeWithTheBrowserProgram
     EXPECT_FALSE(QvWorkBox::Exists());
     EXPECT_EQ(QvTBox::Current(), nullptr);
     EXPECT_TRUE(testkit::waitFor([&] { return ::kill(program, 0) != 0; }, std::chrono::seconds(90)));
+}
+
+// A stop that comes just after the button started the browser program, its
+// window not yet announced, closes the program as a stop signal does: it
+// ends by itself, and its socket goes with it.
+TEST_F(ToolBoxTest, AStopJustAfterTheAppsButtonClosesTheBrowserProgramItHasNotHeardFrom) {
+    openWithTab();
+    ASSERT_NE(box_, nullptr);
+    box_->Button(5)->Click();
+    ASSERT_TRUE(testkit::pumpUntil([] { return QvWorkBox::Exists() && QvWorkBox::GetInstance().BrowserProcess() > 0; }))
+        << "no browser program was started";
+    QvWorkBox& pane = QvWorkBox::GetInstance();
+    const int program = pane.BrowserProcess();
+    const std::filesystem::path socket = plat::sys::runtimeFolder() / ("plat-" + std::to_string(program) + ".sock");
+    // Up far enough to serve its socket; no events run here, so the pane has
+    // not read the window it may announce meanwhile.
+    ASSERT_TRUE(testkit::waitFor([&] { return std::filesystem::exists(socket); }, std::chrono::seconds(120)))
+        << "the browser program did not come up";
+    ASSERT_EQ(pane.BrowserWindow(), 0u);
+    pane.EndBrowsers();
+    EXPECT_EQ(pane.BrowserExitCode(), 0) << "the browser program was not closed but ended";
+    EXPECT_FALSE(std::filesystem::exists(socket)) << socket << " was left behind";
+    owned_.reset();
+    frame_ = nullptr;
+    EXPECT_FALSE(QvWorkBox::Exists());
 }
 
 // The focus moving to another application hides the open pane at once, as
