@@ -167,7 +167,9 @@ bool CPriByTime::LButtonDown(int, plat::Point point) {
                 contentType = tab->id;
                 createcontent();
                 m_sub->SetRect(m_subRect);
-                m_sub->fetchgoodsdata(goods);
+                // A container that has no goods yet (a passive one before
+                // its first link) gives its new pane none either.
+                if (goods.goods_id != 0) m_sub->fetchgoodsdata(goods);
             }
         } else {
             tab->active = false;

@@ -43,6 +43,14 @@ void CPriTrade::Paint(plat::Canvas* dc, const plat::Rect&) {
 }
 
 void CPriTrade::fetchgoodsdata(link_message_info info) {
+    // A page tells its panes of a new shared goods with an empty record: the
+    // table named alone on a page then shows the shared goods. Inside the
+    // tick and price container it is always given its goods.
+    if (info.goods_id == 0) {
+        const QvShare& share = GetShare();
+        info.goods_id = share.goods_id;
+        info.block_id = share.block_id;
+    }
     if (info.goods_id != 0xFFFFFFFFu && info.goods_id != goods.goods_id && m_data) {
         m_data->set_StockId(info);
         m_view->set_StockId(info.goods_id);

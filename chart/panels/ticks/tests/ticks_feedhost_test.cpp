@@ -2,6 +2,7 @@
 // Feedhost over a seeded installation, which reaches the market simulator;
 // arrivals come to an offscreen page window and go to the container as the
 // panel relays them.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,6 +17,9 @@
 #include "feedport.h"
 #include "panel_codes.h"
 #include "panel_content_data.h"
+#include "panelmanager/qvnode.h"
+#include "panelmanager/qvnodepanel.h"
+#include "panelmanager/qvserialize.h"
 #include "pri_by_time.h"
 #include "pri_trade.h"
 #include "pri_trade_data.h"
@@ -29,6 +33,7 @@
 #include "ticks_fixture.h"
 #include "time_trade.h"
 #include "time_trade_data.h"
+#include "ui/image.h"
 
 namespace tickstest {
 namespace {
@@ -36,6 +41,38 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 namespace world = testkit::world;
+
+// A page window holding one page, as the main view does: the arrivals of
+// the data service go to every content of the page, and the page paints.
+class LayoutPage : public plat::Window {
+public:
+    ~LayoutPage() override {
+        panel.reset();
+        destroy();
+    }
+    bool open(int width, int height) {
+        if (!create(nullptr, plat::Rect::fromSize(0, 0, width, height), plat::ws::Frameless | plat::ws::Visible))
+            return false;
+        panel = std::make_unique<QvNodePanel>(this, true);
+        return true;
+    }
+    plat::LResult handleMessage(plat::Message& m) override {
+        if (panel && m.id >= 45421 && m.id <= 45441) {
+            if (m.id == UM_PRICESTATCOMING) price_arrivals.push_back(m.wparam);
+            panel->DealCustomizedMessage(static_cast<int>(m.id), m.wparam, m.lparam, false);
+            return 0;
+        }
+        return plat::Window::handleMessage(m);
+    }
+    plat::Image picture() {
+        plat::Image img(clientRect().width(), clientRect().height(), plat::Image::Format::Rgb32);
+        plat::Canvas c(img);
+        if (panel) panel->Paint(&c, clientRect());
+        return img;
+    }
+    std::unique_ptr<QvNodePanel> panel;
+    std::vector<plat::WParam> price_arrivals;
+};
 
 class TicksOverFeedhost : public ::testing::Test {
 protected:
@@ -178,6 +215,55 @@ TEST_F(TicksOverFeedhost, TickListPagesBackAndFollowsPriceTableShowsTheDay) {
     EXPECT_EQ(sum, table->data()->total_Volume());
     EXPECT_TRUE(both_sides);
     shoot("ticks_feedhost_prices.png");
+}
+
+// 个股资料's page names the price table alone beside the single-stock
+// block: told of the shared goods as every pane of the page is (an empty
+// record), it shows the goods' day and follows the pushes.
+TEST_F(TicksOverFeedhost, PriceTableAloneOnTheSingleStockPageShowsTheSharedGoods) {
+    // The single-stock block's form and the names of its cells.
+    std::error_code ec;
+    for (const char* item : {"PinZhongXinXi.dat", "TitleDef.xml", "TitleGrp.xml", "pic"})
+        fs::copy(testkit::testFolders().testBin / "sys" / item, home_ / "sys" / item,
+                 fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
+    LayoutPage page;
+    ASSERT_TRUE(page.open(1920, 944));
+    page.panel->SetRect({0, 0, 1920, 944});
+    QvSerialize archive((testkit::testFolders().testBin / "QvPage" / "1280" / "single.pag").string(), 0);
+    ASSERT_TRUE(page.panel->Serialize(archive));
+    page.panel->SetRect({0, 0, 1920, 944});
+    CPriTrade* table = nullptr;
+    for (QvNode* leaf : page.panel->GetLeafNodes())
+        if (auto* c = dynamic_cast<CPriTrade*>(leaf->GetContent())) table = c;
+    ASSERT_NE(table, nullptr);
+
+    QvShare share;
+    share.goods_id = share_->id;
+    QvContent::SetShare(share);
+    struct ShareReset {
+        ~ShareReset() { QvContent::SetShare(QvShare{}); }
+    } share_reset;
+    page.panel->QvShareChanged();
+    EXPECT_EQ(table->data()->goods_Id(), share_->id);
+    EXPECT_EQ(table->get_goods_info().goods_id, share_->id);
+    // The statistics come with the data service's arrival, which the page
+    // hands to every pane; while the service signs in the table asks again.
+    int count = 0;
+    ASSERT_TRUE(pumpAsking([&] { return table->data()->get_Records(count) != nullptr; },
+                           [&] { table->data()->fetch_Data(false); }));
+    const stPriceLevel* levels = table->data()->get_Records(count);
+    ASSERT_GT(count, 1);
+    std::int64_t sum = 0;
+    for (int i = 0; i < count; ++i) sum += levels[i].volume();
+    EXPECT_EQ(sum, table->data()->total_Volume());
+    EXPECT_FALSE(page.price_arrivals.empty());
+
+    // The market trades on: a push brings the grown day.
+    const std::int64_t before = table->data()->total_Volume();
+    ASSERT_TRUE(testkit::pumpUntil([&] { return table->data()->total_Volume() > before; }, 60s));
+    EXPECT_NE(std::find(page.price_arrivals.begin(), page.price_arrivals.end(), plat::WParam{1}),
+              page.price_arrivals.end());
+    EXPECT_TRUE(page.picture().save(shot_Folder() / "ticks_feedhost_single_page.png"));
 }
 
 }  // namespace
