@@ -43,6 +43,10 @@ struct HostOptions {
     std::size_t maxClients = 256;
     // Threads that serve every client of the pipe.
     unsigned threads = 4;
+    // Longest request a client may send. The longest real one names every
+    // commodity of a market (65,536 ids of 4 bytes) with a few titles,
+    // about 260 KB; a longer frame drops that client before it is read.
+    std::uint32_t maxRequestBytes = 4u << 20;
 };
 
 class Host {

@@ -29,6 +29,7 @@ struct PipeHost::Impl {
     Impl(DataService& service, HostOptions options) : transport(server), host(service, transport, options) {
         limits.maxClients = options.maxClients;
         limits.threads = options.threads;
+        limits.maxMessageBytes = options.maxRequestBytes;
     }
     pipelink::ServerLimits limits;
     pipelink::Server server;

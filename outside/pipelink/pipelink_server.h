@@ -49,6 +49,10 @@ struct ServerLimits {
     // Bytes queued for one client that does not read, beyond which busy()
     // says so and the client's further requests wait to be read.
     std::size_t maxQueuedBytes = 8u << 20;
+    // Longest message a client may send; a longer one drops that client as
+    // a fault before any of its payload is read. No more than the frame's
+    // own bound: a server whose requests are small says so here.
+    std::uint32_t maxMessageBytes = 256u * 1024 * 1024;
 };
 
 // The files a server of `pipeName` keeps in the runtime folder while it

@@ -326,6 +326,13 @@ struct Server::State {
                     end(s);
                     return false;
                 }
+                static_assert(ServerLimits{}.maxMessageBytes == frame::kMaxPayload);
+                if (h.length > limits.maxMessageBytes) {
+                    fault(s->id, "a message of " + std::to_string(h.length) + " bytes, more than the " +
+                                     std::to_string(limits.maxMessageBytes) + " this server takes");
+                    end(s);
+                    return false;
+                }
                 s->headerHave = 0;
                 s->inPayload = true;
                 s->length = h.length;

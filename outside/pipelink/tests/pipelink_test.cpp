@@ -82,8 +82,9 @@ public:
             faults.push_back(why);
             cv.notify_all();
         };
-        return server.start(name, h);
+        return server.start(name, h, limits);
     }
+    ServerLimits limits;
     template <class Pred>
     void waitFor(Pred pred) {
         std::unique_lock lock(mutex);
@@ -499,6 +500,29 @@ TEST_F(PipelinkTest, ClientsBeyondTheBoundAreRefusedWithAReasonAndOneNotice) {
     ASSERT_EQ(pipelink_connect(wname.c_str(), 1000, nullptr, nullptr), 1);
     EXPECT_EQ(pipelink_refusal(nullptr, 0), 0);
     ::close(b);
+}
+
+// A server of small requests bounds their length: a longer frame drops its
+// client as a fault, before any of its payload is held, and the others are
+// served as before.
+TEST_F(PipelinkTest, AMessageLongerThanTheServersBoundDropsThatClient) {
+    EchoServer server;
+    server.limits.maxMessageBytes = 4096;
+    ASSERT_TRUE(server.start(wname));
+    const int fd = rawClient(wname);
+    ASSERT_GE(fd, 0);
+    std::uint8_t header[frame::kHeaderSize];
+    frame::encodeHeader(header, frame::kMessage, 256u << 20);
+    ASSERT_EQ(::send(fd, header, sizeof header, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof header));
+    server.waitFor([&] { return !server.faults.empty() && server.disconnects >= 1; });
+    EXPECT_NE(server.faults[0].find("a message of 268435456 bytes, more than the 4096"), std::string::npos)
+        << server.faults[0];
+    char byte;
+    EXPECT_EQ(::recv(fd, &byte, 1, 0), 0);  // the server closed it
+    ::close(fd);
+    ASSERT_EQ(pipelink_connect(wname.c_str(), 3000, nullptr, nullptr), 1);
+    const std::string longest = "ask:" + std::string(4096 - 5, 'x');
+    EXPECT_EQ(ask(longest + "?"), "answer:" + longest.substr(4) + "?.");
 }
 
 TEST_F(PipelinkTest, HalfSentFramesHoldOnlyTheBytesThatArrived) {
