@@ -1,10 +1,12 @@
-// Drives dispatch_reply with arbitrary reply bodies, then makes every cell
+// Drives dispatch_reply with arbitrary reply bodies (read by their own name
+// and as the answer to a holdings query), then makes every cell
 // the query pages would show of what was stored. No request thread runs
 // here: the harness takes its place, so the readers' follow-ups are queued
 // as on that thread (never waiting), and drains them after each input.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "display/number_text.h"
 #include "pages/holding_lines.h"
@@ -83,10 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)harnessReady;
-    std::int64_t retcode = -1;
-    dispatch_reply(0, std::string(reinterpret_cast<const char*>(data), size), retcode);
-    spot::flush_requests();  // the drain
-    showCells();
-    QueryResult::instance()->clear();
+    const std::string body(reinterpret_cast<const char*>(data), size);
+    // Each body as a reply read by its own name, then as the answer to a
+    // holdings query, which refuses a reply of any other operation.
+    for (const std::string_view request : {std::string_view{}, std::string_view{"holding_query"}}) {
+        std::int64_t retcode = -1;
+        dispatch_reply(0, body, retcode, request);
+        spot::flush_requests();  // the drain
+        showCells();
+        QueryResult::instance()->clear();
+    }
     return 0;
 }

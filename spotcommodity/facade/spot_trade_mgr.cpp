@@ -25,6 +25,19 @@ SpotTradeWindowsFactory& factory() {
 
 std::wstring fixed2(double value) { return spot::fixedText(value, 2); }
 
+// Whether a result kind carries an answer of the exchange, which ends an
+// outage: not a failed exchange, nor an order or cancel outcome this
+// program gave itself (not sent, unanswered, unreadable).
+bool exchangeAnswered(int kind) {
+    if (kind == kNetwork) return false;
+    ResultHeader result;
+    if (kind == kOrderSubmit)
+        QueryResult::instance()->get_order(result);
+    else if (kind == kOrderCancel)
+        QueryResult::instance()->get_cancel(result);
+    return !spot::isLocalResult(result.RETCODE);
+}
+
 userloginOutput currentSession() {
     userloginOutput session;
     QueryResult::instance()->get_session(session);
@@ -117,7 +130,11 @@ void CSpotTrade_Mgr::set_curCommodityCode(const std::wstring& code) { current_co
 bool CSpotTrade_Mgr::open_Order(const ordersubmit* order) {
     if (!order) return false;
     const userloginOutput session = currentSession();
-    if (session.RETCODE <= 0) return false;
+    if (session.RETCODE <= 0) {
+        // A confirmed order that cannot be sent is never dropped in silence.
+        if (windows_) windows_->message(L"现货交易系统的登录已失效，委托没有发出，请重新登录！");
+        return false;
+    }
     ordersubmit request = *order;
     request.user_id = session.NAME;
     request.SESSION_ID = session.RETCODE;
@@ -236,7 +253,7 @@ void CSpotTrade_Mgr::signal_CallBack(int kind) {
     if (!windows_) return;
     windows_->orderLogKind(kind);
     QueryResult* store = QueryResult::instance();
-    if (kind != kNetwork) failures_shown_.clear();  // the exchange answered
+    if (exchangeAnswered(kind)) failures_shown_.clear();
     switch (kind) {
     case kNetwork: {
         ResultHeader failure;

@@ -2,6 +2,7 @@
 // result_ready kind out.
 
 #include <chrono>
+#include <string>
 
 #include <curl/curl.h>
 
@@ -48,6 +49,13 @@ void reportFailure(std::int64_t code, const std::wstring& reason, std::string_vi
     spot::reportOrderOutcome(request, unknown);
 }
 
+// A reply's operation name as the log may hold it: short, printable ASCII.
+std::string printableName(const std::string& name) {
+    std::string out;
+    for (char c : name.substr(0, 40)) out.push_back(c > 0x20 && c < 0x7F ? c : '?');
+    return out;
+}
+
 }  // namespace
 
 bool dispatch_reply(int transport, const std::string& body, std::int64_t& retcode, std::string_view request) {
@@ -64,11 +72,13 @@ bool dispatch_reply(int transport, const std::string& body, std::int64_t& retcod
 
     const auto reply = spot::ReplyTree::parse(body);
     int kind = kUnknownReply;
+    std::int64_t code = 0;
+    std::string name;
     bool readable = reply != nullptr;
     if (readable) {
         try {
-            const std::string_view name = reply->name();
-            retcode = reply->result().strict64("RETCODE");
+            name = reply->name();
+            code = reply->result().strict64("RETCODE");
             kind = lookupResultKind(name);
         } catch (const spot::ReadStop&) {
             readable = false;  // no REP, no name or no readable RETCODE
@@ -78,6 +88,16 @@ bool dispatch_reply(int transport, const std::string& body, std::int64_t& retcod
         reportFailure(spot::kUnreadableReply, L"交易服务器的应答无法识别", request);
         return false;
     }
+    // The reply is the answer to what was sent: one that names another
+    // operation (anything on the path may send one) would otherwise be
+    // stored as that operation's result, a login's among them, which ends
+    // the session. It is refused as an unreadable reply, nothing stored.
+    if (!request.empty() && kind != lookupResultKind(request)) {
+        spot::logLineText("应答的操作与请求不符，已拒绝：%s\n", printableName(name).c_str());
+        reportFailure(spot::kUnreadableReply, L"交易服务器的应答与请求不符", request);
+        return false;
+    }
+    retcode = code;
 
     switch (kind) {
     case kUserLogin: {

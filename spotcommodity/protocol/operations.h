@@ -61,5 +61,8 @@ std::int64_t read_sys_time_query(const spot::ReplyTree& reply, sys_time_queryOut
 // `request` names the operation that was sent. A failed exchange (transport
 // failure, empty or unreadable reply) is raised as kind 0 with its reason,
 // or, for an order or a cancel, as that kind with kOutcomeUnknown and the
-// order lists queried again. False for a failed exchange.
+// order lists queried again. A reply is dispatched as the answer to
+// `request`: one that names another operation is such a failure, nothing
+// of it stored. Without `request` the reply's own name decides. False for a
+// failed exchange.
 bool dispatch_reply(int transport, const std::string& body, std::int64_t& retcode, std::string_view request = {});

@@ -149,6 +149,55 @@ TEST_F(Dispatch, OrdersWithoutAnAnswerAreUnknownAndQueriedAgain) {
     }
 }
 
+// A reply is the answer to the request sent: one that names another
+// operation stores nothing (a login's would end the session) and is a
+// failed exchange; an order's outcome is then unknown and told.
+TEST_F(Dispatch, RepliesNamingAnotherOperationAreRefusedAndTheSessionKept) {
+    logIn(5);
+    const std::string foreignLogin =
+        "<MEBS_MOBILE><REP name=\"userlogin\"><RESULT><RETCODE>0</RETCODE></RESULT></REP></MEBS_MOBILE>";
+    struct Case {
+        const char* request;
+        std::string body;
+        int kind;
+    } cases[] = {
+        {"holding_query", foreignLogin, kNetwork},
+        {"sys_time_query", foreignLogin, kNetwork},
+        {"querytrade", reply("userlogoff", "<RETCODE>0</RETCODE><MESSAGE/>"), kNetwork},
+        {"holding_query", reply("my_order_query", "<RETCODE>-201</RETCODE><MESSAGE/>"), kNetwork},
+        {"ordersubmit", foreignLogin, kOrderSubmit},
+        {"ordercancel", reply("ordersubmit", "<RETCODE>0</RETCODE><MESSAGE/>"), kOrderCancel},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        kinds.clear();
+        spot::flush_requests();
+        std::int64_t retcode = -1;
+        EXPECT_FALSE(dispatch_reply(0, c.body, retcode, c.request));
+        EXPECT_EQ(retcode, -1) << "its RETCODE is not taken";
+        EXPECT_EQ(kinds, std::vector<int>{c.kind});
+        userloginOutput session;
+        QueryResult::instance()->get_session(session);
+        EXPECT_EQ(session.RETCODE, 5);
+        EXPECT_TRUE(QueryResult::instance()->get_logged_in());
+        ResultHeader told;
+        if (c.kind == kNetwork)
+            QueryResult::instance()->get_transport_error(told);
+        else if (c.kind == kOrderSubmit)
+            QueryResult::instance()->get_order(told);
+        else
+            QueryResult::instance()->get_cancel(told);
+        EXPECT_EQ(told.RETCODE, c.kind == kNetwork ? spot::kUnreadableReply : spot::kOutcomeUnknown);
+        EXPECT_NE(told.MESSAGE.find(L"交易服务器的应答与请求不符"), std::wstring::npos);
+    }
+    // The reply that does answer the request is taken as before.
+    kinds.clear();
+    std::int64_t retcode = -1;
+    EXPECT_TRUE(dispatch_reply(0, reply("holding_query", "<RETCODE>0</RETCODE><MESSAGE/>"), retcode,
+                               "holding_query"));
+    EXPECT_EQ(kinds, std::vector<int>{kHoldingQuery});
+}
+
 TEST_F(Dispatch, SelfClosedElementsAndQuotedValuesDoNotCountAsDepth) {
     std::string body = "<MEBS_MOBILE><REP name=\"querytrade\" note=\"a/>b>c\"><RESULT><RETCODE>4</RETCODE>";
     for (int i = 0; i < 200; ++i) body += "<x/><y k='>'/><!-- <z> -->";

@@ -296,14 +296,81 @@ TEST_F(SpotFacadeLive, FailedExchangesAreToldOncePerOutageAndOrdersAlways) {
     fail(28, L"Timeout was reached");
     EXPECT_EQ(recorded.messages.size(), 4u);
 
+    // Orders and cancels in the outage: each outcome this program gave
+    // itself is told, and none of them ends the outage, so its text is not
+    // told again after each.
     facade.makesure_openfail = 0;
-    for (std::int64_t code : {spot::kOutcomeUnknown, spot::kRequestNotSent, std::int64_t{13}}) {
+    for (std::int64_t code : {spot::kOutcomeUnknown, spot::kRequestNotSent, spot::kUnreadableReply}) {
         store->set_order(ResultHeader{code, L"order " + std::to_wstring(code)});
         facade.signal_CallBack(kOrderSubmit);
+        fail(28, L"Timeout was reached");
+        store->set_cancel(ResultHeader{code, L"cancel " + std::to_wstring(code)});
+        facade.signal_CallBack(kOrderCancel);
+        fail(28, L"Timeout was reached");
     }
-    ASSERT_EQ(recorded.messages.size(), 6u) << "the exchange's own refusal follows the setting";
+    ASSERT_EQ(recorded.messages.size(), 10u);
     EXPECT_EQ(recorded.messages[4], L"order " + std::to_wstring(spot::kOutcomeUnknown));
-    EXPECT_EQ(recorded.messages[5], L"order " + std::to_wstring(spot::kRequestNotSent));
+    EXPECT_EQ(recorded.messages[5], L"cancel " + std::to_wstring(spot::kOutcomeUnknown));
+    EXPECT_EQ(recorded.messages[7], L"cancel " + std::to_wstring(spot::kRequestNotSent));
+    // The exchange's own refusal follows the setting, and ends the outage.
+    store->set_order(ResultHeader{13, L"资金不足"});
+    facade.signal_CallBack(kOrderSubmit);
+    EXPECT_EQ(recorded.messages.size(), 10u);
+    fail(28, L"Timeout was reached");
+    ASSERT_EQ(recorded.messages.size(), 11u);
+    EXPECT_EQ(recorded.messages[10], L"与交易服务器通讯失败：Timeout was reached");
+}
+
+// A reply naming another operation than the request's (a login's, which
+// once ended the session) is refused and told; the session stays, the
+// next order goes out, and an order that cannot go out is told.
+TEST_F(SpotFacadeLive, AReplyOfAnotherOperationKeepsTheSessionAndOrdersGoOut) {
+    CSpotTrade_Mgr facade;
+    facade.create_SpotTrade(1);
+    logIn(facade);
+    facade.set_CommodityCode(L"600");
+    facade.name_ordertype = 0;
+    recorded.answer = true;
+    const std::string foreignLogin =
+        "<MEBS_MOBILE><REP name=\"userlogin\"><RESULT><RETCODE>0</RETCODE></RESULT></REP></MEBS_MOBILE>";
+    userloginOutput before;
+    QueryResult::instance()->get_session(before);
+    ASSERT_GT(before.RETCODE, 0);
+
+    exchange.answerNextWithBody("holding_query", foreignLogin);
+    const int failures = count(kNetwork);
+    ASSERT_TRUE(facade.request_Holding());
+    ASSERT_TRUE(testkit::waitFor([&] { return count(kNetwork) > failures; }));
+    facade.signal_CallBack(kNetwork);
+    ASSERT_FALSE(recorded.messages.empty());
+    EXPECT_EQ(recorded.messages.back(), L"与交易服务器通讯失败：交易服务器的应答与请求不符");
+    userloginOutput after;
+    QueryResult::instance()->get_session(after);
+    EXPECT_EQ(after.RETCODE, before.RETCODE);
+    EXPECT_TRUE(QueryResult::instance()->get_logged_in());
+
+    ASSERT_TRUE(facade.fast_Order(1, 1, 1));
+    ASSERT_TRUE(testkit::waitFor([&] { return exchange.restingOrders() == 1; })) << "the next order went out";
+
+    // An order answered with another operation's reply: its state is unknown, and told.
+    exchange.answerNextWithBody("ordersubmit", foreignLogin);
+    const int orders = count(kOrderSubmit);
+    ASSERT_TRUE(facade.fast_Order(1, 1, 1));
+    ASSERT_TRUE(testkit::waitFor([&] { return count(kOrderSubmit) > orders; }));
+    facade.makesure_openfail = 0;
+    facade.signal_CallBack(kOrderSubmit);
+    EXPECT_NE(recorded.messages.back().find(L"委托状态未知"), std::wstring::npos);
+
+    // A confirmed order without a session is not dropped in silence.
+    userloginOutput gone = after;
+    gone.RETCODE = 0;
+    QueryResult::instance()->set_session(gone);
+    const std::size_t told = recorded.messages.size();
+    ordersubmit order;
+    EXPECT_FALSE(facade.open_Order(&order));
+    ASSERT_EQ(recorded.messages.size(), told + 1);
+    EXPECT_EQ(recorded.messages.back(), L"现货交易系统的登录已失效，委托没有发出，请重新登录！");
+    QueryResult::instance()->set_session(after);
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/message.h"
+#include "protocol/operation_table.h"
 #include "protocol/operations.h"
 #include "spot_exchange.h"
 #include "store/query_result.h"
@@ -1190,6 +1191,33 @@ TEST_F(SpotDialogs, LoginKeepsAccountOptionsAndTheServerChoice) {
     EXPECT_EQ(plat::sys::getPrivateProfileString(L"system", L"remember_acc", L"?", ini), L"1");
     EXPECT_EQ(plat::sys::getPrivateProfileString(L"system", L"server_type", L"?", ini), L"1");
     std::filesystem::remove_all(ini.parent_path());
+    QueryResult::instance()->reset_for_test();
+}
+
+// A refused login is told with the exchange's reason, and with a sentence
+// of ours when the exchange gave none: never an empty box.
+TEST_F(SpotDialogs, ARefusedLoginIsToldWithAReason) {
+    QueryResult::instance()->reset_for_test();
+    CQvSpotLogin login;
+    ASSERT_TRUE(login.createHidden(nullptr));
+    const struct {
+        std::int64_t retcode;
+        std::wstring message;
+        std::wstring told;
+    } cases[] = {
+        {-1, L"密码错误", L"密码错误"},
+        {0, L"", L"登录失败，交易服务器没有说明原因，请稍后再试。"},
+    };
+    for (const auto& c : cases) {
+        userloginOutput session;
+        session.RETCODE = c.retcode;
+        session.MESSAGE = c.message;
+        QueryResult::instance()->set_session(session);
+        const std::size_t before = boxes.size();
+        plat::send(login.handle(), UM_LOGIN_RESULT, kUserLogin, 0);
+        ASSERT_EQ(boxes.size(), before + 1);
+        EXPECT_EQ(boxes.back(), c.told);
+    }
     QueryResult::instance()->reset_for_test();
 }
 

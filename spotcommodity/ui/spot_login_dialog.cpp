@@ -176,7 +176,9 @@ void CQvSpotLogin::onLoginResult(int kind) {
         userloginOutput session;
         QueryResult::instance()->get_session(session);
         if (session.RETCODE <= 0) {
-            tell(*this, session.MESSAGE);
+            tell(*this, session.MESSAGE.empty()
+                            ? std::wstring(L"登录失败，交易服务器没有说明原因，请稍后再试。")
+                            : session.MESSAGE);
             return;
         }
         if (session.CHG_PWD == 1) {
