@@ -74,6 +74,10 @@ bool hasControlCharacter(const std::string& text) {
     return false;
 }
 
+bool isCookieValue(const std::string& text) {
+    return !hasControlCharacter(text) && text.find(';') == std::string::npos;
+}
+
 TransferResult perform(const Transfer& t) {
     initCurl();
     TransferResult result;

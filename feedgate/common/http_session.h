@@ -61,5 +61,9 @@ TransferResult perform(const Transfer& transfer);
 // Whether the text holds a byte below 0x20 or 0x7F: such a value never
 // goes into a header line.
 bool hasControlCharacter(const std::string& text);
+// Whether the text may stand as one cookie's value in a Cookie line: no
+// control character and no ";", which would end the value and start a
+// cookie of the sender's choosing.
+bool isCookieValue(const std::string& text);
 
 }  // namespace feedgate::common

@@ -10,10 +10,7 @@ void CCookieManagerImpl::SetCookieLine(std::string line) {
 }
 
 void CCookieManagerImpl::SetCookies(const std::string& loginState, const std::string& snap) {
-    const auto unsafe = [](const std::string& value) {
-        return feedgate::common::hasControlCharacter(value) || value.find(';') != std::string::npos;
-    };
-    if (unsafe(loginState) || unsafe(snap)) {
+    if (!feedgate::common::isCookieValue(loginState) || !feedgate::common::isCookieValue(snap)) {
         SetCookieLine("");
         return;
     }

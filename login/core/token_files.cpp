@@ -78,11 +78,12 @@ std::string withCrLf(const std::string& text) {
 
 // The user and both cookies named, each fit for a header line: a value
 // with a line break would become header lines of the peer's choosing in
-// every program that sends it.
+// every program that sends it, and a cookie with a ";" extra cookies.
 bool isComplete(const CTokenReader& reader) {
-    const std::string values[] = {reader.GetUserName(), reader.GetLoginStateCookie(), reader.GetSnapCookie()};
-    for (const std::string& value : values)
-        if (value.empty() || feedgate::common::hasControlCharacter(value)) return false;
+    const std::string user = reader.GetUserName();
+    if (user.empty() || feedgate::common::hasControlCharacter(user)) return false;
+    for (const std::string& cookie : {reader.GetLoginStateCookie(), reader.GetSnapCookie()})
+        if (cookie.empty() || !feedgate::common::isCookieValue(cookie)) return false;
     return true;
 }
 

@@ -56,14 +56,23 @@ TEST_F(TokenFiles, RejectionsShowTheirTextAndKeepTheOldToken) {
         {"", login::kUnreadableReplyText},
         // Accepted, but without the user or a cookie, or with one that would
         // break a header line: the programs would run on the previous token.
-        {reply("<error>1</error><username>u</username><snapcookie>S</snapcookie>"), login::kIncompleteReplyText},
+        {reply("<error>1</error><username>u</username><snapcookie>S</snapcookie>"),
+         login::kIncompleteReplyText},
         {reply("<error>1</error><autologincookie>A</autologincookie><snapcookie>S</snapcookie>"),
          login::kIncompleteReplyText},
-        {reply("<error>1</error><username>u</username><autologincookie>A&#13;&#10;X-Injected: 1</autologincookie>"
+        {reply("<error>1</error><username>u</username><autologincookie>A&#13;&#10;X-Injected: "
+               "1</autologincookie>"
                "<snapcookie>S</snapcookie>"),
          login::kIncompleteReplyText},
         {reply("<error>1</error><username>u</username><autologincookie>A</autologincookie>"
                "<snapcookie>S\nT</snapcookie>"),
+         login::kIncompleteReplyText},
+        // A ";" would end the cookie and start one of the passport's choosing.
+        {reply("<error>1</error><username>u</username><autologincookie>A;admin=1</autologincookie>"
+               "<snapcookie>S</snapcookie>"),
+         login::kIncompleteReplyText},
+        {reply("<error>1</error><username>u</username><autologincookie>A</autologincookie>"
+               "<snapcookie>S; Path=/</snapcookie>"),
          login::kIncompleteReplyText},
     };
     login::TokenFiles files(dir_);
@@ -98,9 +107,13 @@ TEST_F(TokenFiles, UserRecordComesFromTheToken) {
     const Case cases[] = {
         {kComplete, "\xD5\xC5\xC8\xFD", "LoginStateCookie=AC1;SnapCookie=SC1;"},
         {"", "default", "LoginStateCookie=;SnapCookie=;"},
-        {reply("<username>" + longName + "</username><autologincookie>" +
-               std::string(1100, 'c') + "</autologincookie>"),
+        {reply("<username>" + longName + "</username><autologincookie>" + std::string(1100, 'c') +
+               "</autologincookie>"),
          longGbk, ""},
+        // A token kept before ";" was refused in a cookie: no cookie at all.
+        {reply(
+             "<username>u</username><autologincookie>A;admin=1</autologincookie><snapcookie>S</snapcookie>"),
+         "u", ""},
     };
     for (const auto& c : cases) {
         const auto path = put("token.dat", c.token);
