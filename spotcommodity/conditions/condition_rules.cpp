@@ -92,7 +92,7 @@ std::wstring displayCode(const std::wstring& code) {
 }
 
 bool orderablePrice(double price, const GoodsInfoRecord* goods) {
-    if (!(std::isfinite(price) && price > 0 && price <= kMaxOrderPrice)) return false;
+    if (!(std::isfinite(price) && price > kMinOrderPrice && price <= kMaxOrderPrice)) return false;
     // The day's limits, when the commodity list gives them: the exchange
     // refuses an order outside them, and the panel never sends one.
     if (goods && goods->SP_U > 0 && goods->SP_D <= goods->SP_U) return price >= goods->SP_D && price <= goods->SP_U;

@@ -39,7 +39,10 @@ bool timeOfDayReached(std::time_t now, std::time_t target);
 // No commodity of a spot exchange is priced anywhere near this; a market
 // reply beyond it is a fault, never an order.
 inline constexpr double kMaxOrderPrice = 1e9;
-// A price an order can carry: finite, above 0, not above kMaxOrderPrice,
+// An order's price is above this, as the order panel asks: nothing smaller
+// (a subnormal number from a market reply among them) is a price.
+inline constexpr double kMinOrderPrice = 0.001;
+// A price an order can carry: finite, above kMinOrderPrice, not above kMaxOrderPrice,
 // and within the day's limits (SP_D to SP_U) of `goods` when given and set.
 bool orderablePrice(double price, const GoodsInfoRecord* goods = nullptr);
 // The order a firing condition sends, or nothing when its price is not

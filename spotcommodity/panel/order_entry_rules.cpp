@@ -103,7 +103,7 @@ bool priceOnTick(double price, double last, double tick, int decimals) {
 }
 
 OrderCheckResult checkOrder(double price, int volume, double last, const GoodsInfoRecord* goods, int decimals) {
-    if (price <= 0.001) return {OrderCheck::FocusPrice, {}};
+    if (price <= kMinOrderPrice) return {OrderCheck::FocusPrice, {}};
     const double tick = goods ? goods->SPREAD : 1.0;
     if (!priceOnTick(price, last, tick, decimals))
         return {OrderCheck::IllegalTick, L"您填写的价格不合法，请参照该品种的最小变动价位重新填写！！"};

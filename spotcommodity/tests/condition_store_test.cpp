@@ -398,18 +398,23 @@ TEST(ConditionRules, OrdersTakeTheirPriceAndSettlementFromTheCondition) {
     }
 }
 
-// Whatever price the exchange reports, only a sane one above 0 and within
-// the commodity's limits becomes an order; the condition is left to wait.
+// Whatever price the exchange reports, only a sane one above the least
+// price an order carries (no subnormal number) and within the commodity's
+// limits becomes an order; the condition is left to wait.
 TEST(ConditionRules, PricesNoOrderCanCarryGiveNoOrder) {
     userloginOutput session;
     session.RETCODE = 9;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
+    const double subnormal = std::numeric_limits<double>::denorm_min();
     const struct {
         double price;
         bool orderable;
-    } cases[] = {{50, true},     {1e9, true},  {1e-9, true},   {1e300, false}, {1e10, false}, {0, false},
-                 {-1e300, false}, {-0.01, false}, {nan, false}, {inf, false},   {-inf, false}};
+    } cases[] = {
+        {50, true},     {1e9, true},        {0.002, true},       {1e300, false},
+        {1e10, false},  {0, false},         {-1e300, false},     {-0.01, false},
+        {nan, false},   {inf, false},       {-inf, false},       {1e-9, false},
+        {0.001, false}, {subnormal, false}, {-subnormal, false}, {std::numeric_limits<double>::min(), false}};
     for (const auto& c : cases) {
         EXPECT_EQ(spot::orderablePrice(c.price), c.orderable) << c.price;
         ConditionRec typed = priceRule(L"");
