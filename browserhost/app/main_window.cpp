@@ -176,14 +176,11 @@ plat::LResult MainWindow::handleMessage(plat::Message& m) {
             hostLog("[>>] WndProc::47100");
             postTo(handle(), QV_3W_SHOW_FORMULA_DLG);
             return 0;
-        case 45605:
-        case 45621:
-        case 45622:
-        case 45623:
-        case 45624:
-        case 45625:
+        case kQuietMessage:
         case UM_SENDTOIM: return 0;
-        default: break;
+        default:
+            if (m.id >= kQuietMessagesFirst && m.id <= kQuietMessagesLast) return 0;
+            break;
     }
     return Window::handleMessage(m);
 }

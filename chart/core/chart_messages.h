@@ -42,5 +42,11 @@ inline constexpr int UM_OVERLAYPICKER = 45477;
 inline constexpr int UM_DRAWTOOLBAR = 45478;
 // The drawing tool group, as decimal text; asked, the current one.
 inline constexpr int UM_DRAWTOOLGROUP = 45483;
+// The indicator explanation pop-up hidden or shown; asked, "1" when shown.
+inline constexpr int UM_EXPLAINDIALOG = 45449;
+// The chart repainted at once and taken as a picture to save or share.
+inline constexpr int UM_PHOTOGRAPH = 45484;
 // The chart settings' automatic indicator group switching on or off.
 inline constexpr int UM_AUTOCHANGEGROUP = 45485;
+// The "机构筹码" indicator into the chart.
+inline constexpr int UM_INSTITUTIONCHIPS = 45486;

@@ -8,7 +8,8 @@
 namespace {
 
 constexpr int kAssociateTimeoutMs = 10000;
-constexpr std::uint32_t kGroupFetchArrived = plat::WM_APP + 0x31;
+// The receiver window's own message, apart from the commands' numbers.
+constexpr std::uint32_t kGroupFetchArrived = plat::WM_APP + 0x1D4;
 
 }  // namespace
 

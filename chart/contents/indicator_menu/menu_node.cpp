@@ -58,7 +58,7 @@ void CQvMenu_Node::register_Handlers() {
     };
     handlers_[UM_CHANGETIMEUNIT] = [kline] { return kline() ? std::to_wstring(kline()->menu_Period()) : std::wstring(); };
     handlers_[UM_CHANGEDIVIDTYPE] = [kline] { return kline() ? std::to_wstring(kline()->menu_ExRights()) : std::wstring(); };
-    handlers_[45449] = [] { return std::wstring(CExplainDialog::instance().isVisible() ? L"1" : L"-1"); };
+    handlers_[UM_EXPLAINDIALOG] = [] { return std::wstring(CExplainDialog::instance().isVisible() ? L"1" : L"-1"); };
     handlers_[UM_ANALYSISCONTROL] = [kline] {
         return kline() ? std::to_wstring(kline()->is_AnalysisControlStock()) : std::wstring();
     };

@@ -416,7 +416,9 @@ int CK_Content::DealCustomizedMessage(int code, MSG_PARAM param) {
     }
     if (code >= UM_CHANGEIDXRNG && code <= UM_CHANGEIDXRNGEND)
         return on_IndexListEntry(code - UM_CHANGEIDXRNG, param);
-    if (code >= 45372 && code <= 45421) return all_Blocks_Customized(code, w, l);
+    // The rest of the active content's range, and the first message of every
+    // content's, go to all blocks.
+    if (code > UM_APPENDIDXRNG && code <= UM_ALLBEGIN) return all_Blocks_Customized(code, w, l);
     if (code >= ID_ADD_SELFBLOCK_FIRST && code <= ID_ADD_SELFBLOCK_LAST) return on_SelfBlockMessage(code);
     switch (code) {
     case UM_CHANGEBLOCKNUM:
@@ -521,7 +523,7 @@ int CK_Content::DealCustomizedMessage(int code, MSG_PARAM param) {
             invalidate(rect);
         }
         return 0;
-    case 45484:
+    case UM_PHOTOGRAPH:
         if (parentWnd != nullptr) {
             parentWnd->invalidate(rect);
             parentWnd->update();
@@ -534,7 +536,7 @@ int CK_Content::DealCustomizedMessage(int code, MSG_PARAM param) {
         if (setting.auto_change_group) change_IndexGroup();
         return -1;
     }
-    case 45486:
+    case UM_INSTITUTIONCHIPS:
         change_Index(L"机构筹码", L"");
         return 0;
     default:

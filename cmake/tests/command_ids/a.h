@@ -1,11 +1,14 @@
 #pragma once
 // What the command-number check reads: a message named here and again in
-// b.cpp is reported; a number two windows reuse, said on the line, a size
-// and a window id are not.
+// b.cpp is reported, in decimal or WM_APP-relative hexadecimal; a number
+// two windows reuse, said on the line, a size, a window id and a
+// hexadecimal flag are not.
 
 inline constexpr int UM_FIXTURE = 45999;
 inline constexpr int kMaxRows = 45999;
 inline constexpr int kPanelId = 45998;
+inline constexpr int UM_FIXTURE_APP = 32817;
+inline constexpr unsigned kFixtureFlag = 0xB3AFu;
 
 enum : int {
     UM_FIXTURE_OWN = 45998,
