@@ -163,8 +163,9 @@ std::wstring CDownloadProgressDlg::FormatProgress(double received, double total)
     if (nearZero(total)) return {};
     const double percent = percentOf(received, total);
     wchar_t text[128];
-    std::swprintf(text, std::size(text), L"下载 (%.02f%%) %d / %d 字节", percent, static_cast<int>(received),
-                  static_cast<int>(total));
+    // The counts are whole bytes held as doubles; printed as such, a file
+    // over 2 GiB keeps its size (an int would not hold it).
+    std::swprintf(text, std::size(text), L"下载 (%.02f%%) %.0f / %.0f 字节", percent, received, total);
     return text;
 }
 

@@ -187,6 +187,9 @@ TEST(DownloadProgressText, FollowsTheByteCounts) {
         {0, 1000, L"下载 (0.00%) 0 / 1000 字节"},
         {512, 1024, L"下载 (50.00%) 512 / 1024 字节"},
         {1, 3, L"下载 (33.33%) 1 / 3 字节"},
+        // Beyond what an int holds.
+        {2147483648.0, 4294967296.0, L"下载 (50.00%) 2147483648 / 4294967296 字节"},
+        {5368709120.0, 5368709120.0, L"下载 (100.00%) 5368709120 / 5368709120 字节"},
     };
     for (const Case& c : cases) EXPECT_EQ(shell::CDownloadProgressDlg::FormatProgress(c.received, c.total), c.text);
 }
