@@ -254,9 +254,11 @@ int perform(Request& r) {
         const bool socksRejected = (code == CURLE_COULDNT_CONNECT || code == CURLE_PROXY) &&
                                    std::strstr(errorBuffer, kSocksRejected) != nullptr;
         char text[1024];
-        std::snprintf(text, sizeof text, "%s，return error=%d(%s), error detail=%s",
-                      gbk(L"未处理的错误").c_str(), static_cast<int>(code),
-                      curl_easy_strerror(code), errorBuffer);
+        // The last error is GBK throughout: the full-width comma goes with
+        // the Chinese words, never as UTF-8 bytes of this source file.
+        std::snprintf(text, sizeof text, "%sreturn error=%d(%s), error detail=%s",
+                      gbk(L"未处理的错误，").c_str(), static_cast<int>(code), curl_easy_strerror(code),
+                      errorBuffer);
         if (socksRejected && r.kind != Kind::Cookies) {
             result = HTTP_SOCKS_REJECTED;
             if (r.kind == Kind::Download) setLastError(text);

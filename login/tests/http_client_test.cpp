@@ -237,6 +237,9 @@ TEST_F(HttpClientTest, StatusAndSchemeFailures) {
               HTTP_BAD_STATUS);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "x"));
     EXPECT_FALSE(HttpGetString("file:///etc/passwd", direct_, body));
+    // A transfer that fails: the error is GBK from end to end, as the log reads it.
+    EXPECT_FALSE(HttpGetString("http://127.0.0.1:1/", direct_, body));
+    EXPECT_EQ(AnsiToWide(HttpLastError()).rfind(L"未处理的错误，return error=7(", 0), 0u) << HttpLastError();
     body.clear();
     EXPECT_TRUE(HttpGetString(url(testkit::LoginRoutes::kVersion), direct_, body));
     EXPECT_NE(body.find("<CurrentAppVersion>3"), std::string::npos);
