@@ -175,8 +175,17 @@ void LoadBrowserLibrary(ProgramLibraries& libraries, const std::filesystem::path
 }
 
 void SweepInterruptedSaves(const std::filesystem::path& folder) {
-    std::vector<std::filesystem::path> folders{folder, folder / "sys", folder / "Data", folder / "draw_line",
-                                               shell::CTalvorApp::SettingsStore().parent_path()};
+    // The user's data folder holds the caches written beside the profile.
+    const std::filesystem::path userData = plat::sys::userDataFolder() / "talvor";
+    std::vector<std::filesystem::path> folders{folder,
+                                               folder / "sys",
+                                               folder / "Data",
+                                               folder / "Data" / "cloud_index",
+                                               folder / "draw_line",
+                                               folder / "trade",
+                                               shell::CTalvorApp::SettingsStore().parent_path(),
+                                               userData,
+                                               userData / "cache"};
     std::error_code ec;
     // Pages are kept per screen size, a folder each.
     for (std::filesystem::directory_iterator it(folder / "QvPage", ec), end; !ec && it != end; it.increment(ec))

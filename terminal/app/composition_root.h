@@ -44,8 +44,9 @@ void FillServices(shell::CTalvorApp::Services& services, ProgramLibraries& libra
 std::vector<std::string> UnsetHooks(const shell::CTalvorApp::Services& services, ProgramLibraries& libraries);
 
 // Removes what saves cut short in an earlier run left in the folders where
-// the terminal keeps the user's files (pages, drawn lines, formulas,
-// settings): temporaries no writer holds any more.
+// the terminal keeps the user's files (pages, drawn lines, formulas, cloud
+// indicators, trade settings and conditions, settings, the caches of the
+// user's data folder): temporaries no writer holds any more.
 void SweepInterruptedSaves(const std::filesystem::path& folder);
 
 }  // namespace talvor

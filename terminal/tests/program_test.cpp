@@ -355,19 +355,29 @@ TEST_F(ProgramTest, AStopClosesAsTheExitCommandDoes) {
 TEST_F(ProgramTest, AChildThatEndsIsReapedAndStaleTemporariesGo) {
     ASSERT_NO_FATAL_FAILURE(installWithMarketAndDataHost());
     fs::create_symlink(bin_ / "QirvoIMClient", home_ / "QirvoIMClient");
-    const fs::path stale = home_ / "QvPage" / "1024" / ".hq.pag.talvor-tmp-k3Xq9Z";
-    std::ofstream(stale) << "<half";
+    // In every folder the terminal saves into, the installation's and the
+    // user's data folder.
+    const fs::path userData = plat::sys::userDataFolder() / "talvor";
+    const std::vector<fs::path> stale{home_ / "QvPage" / "1024" / ".hq.pag.talvor-tmp-k3Xq9Z",
+                                      home_ / "Data" / "cloud_index" / ".config.ini.talvor-tmp-Ab12Cd",
+                                      home_ / "trade" / ".condition.xml.talvor-tmp-q9W8e7",
+                                      userData / ".settings.talvor-tmp-Zz00Yy",
+                                      userData / "cache" / ".divided.htm.talvor-tmp-m5N6b7"};
     // The user's own hidden file of a like shape stays.
     const fs::path own = home_ / "QvPage" / "1024" / ".notes.abc123";
-    std::ofstream(own) << "my notes";
     const timespec hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, stale.c_str(), hourAgo, 0), 0);
+    for (const fs::path& file : stale) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "<half";
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), hourAgo, 0), 0) << file;
+    }
+    std::ofstream(own) << "my notes";
     ASSERT_EQ(::utimensat(AT_FDCWD, own.c_str(), hourAgo, 0), 0);
     LauncherWindow launcher;
     ASSERT_TRUE(launcher.create(nullptr, plat::Rect{0, 0, 300, 200}, plat::ws::Frameless | plat::ws::Visible));
     ASSERT_TRUE(talvor_.start(talvorArgs(launcher.handle()), home_, home_ / "talvor.out"));
     ASSERT_TRUE(testkit::pumpUntil([&] { return launcher.closes == 1; }, std::chrono::seconds(60)));
-    EXPECT_FALSE(fs::exists(stale));
+    for (const fs::path& file : stale) EXPECT_FALSE(fs::exists(file)) << file;
     EXPECT_TRUE(fs::exists(own));
     int im = 0;
     ASSERT_TRUE(testkit::waitFor([&] { return (im = childNamed(talvor_.pid(), "QirvoIMClient")) != 0; },
