@@ -91,6 +91,16 @@ protected:
         return std::find(names.begin(), names.end(), name) != names.end();
     }
 
+    std::string errorLog() {
+        std::string log;
+        for (const auto& e : fs::directory_iterator(root_ + "/Log"))
+            if (e.path().string().ends_with(".di.err")) {
+                std::ifstream in(e.path(), std::ios::binary);
+                log += std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+        return log;
+    }
+
     bool downloadFolderEmpty() {
         const fs::path folder = root_ + "/HisDownload";
         return fs::is_directory(folder) && fs::is_empty(folder);
@@ -258,13 +268,20 @@ TEST_F(CommodityDownload, AnArchiveExpandingBeyondItsRecordsIsRefused) {
     EXPECT_TRUE(stored(ids_[0]).empty());
     EXPECT_EQ(stored(ids_[1]), expected(ids_[1], 20251101, 20251231));
     EXPECT_TRUE(downloadFolderEmpty());
-    std::string log;
-    for (const auto& e : fs::directory_iterator(root_ + "/Log"))
-        if (e.path().string().ends_with(".di.err")) {
-            std::ifstream in(e.path(), std::ios::binary);
-            log += std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
+    const std::string log = errorLog();
     EXPECT_NE(log.find("history archive " + bomb + " refused: it expands beyond"), std::string::npos) << log;
+}
+
+// A year file served larger than a century of bars is refused before it is
+// read, with a logged error.
+TEST_F(CommodityDownload, AYearFileLargerThanItsRecordsCanHoldIsNotRead) {
+    const std::string year = std::to_string(ids_[0]) + "kld2026.dat";
+    archive_.setBytes(1, year, std::string(2u << 20, '\0'));
+    download({ids_[0]}, 20260105, 20260301);
+    EXPECT_TRUE(stored(ids_[0]).empty());
+    EXPECT_NE(errorLog().find("history file " + year + " refused: 2097152 bytes, more than"),
+              std::string::npos)
+        << errorLog();
 }
 
 // The importer of one commodity file, fed with records made by hand.
