@@ -116,6 +116,14 @@ public:
         move_Cursor(x, y);
     }
 
+    // Moves the cursor label to (x, y) after the bars changed, keeping what
+    // drives it: the bar under the pointer stays the pointer's, the key
+    // cursor's bar the key cursor's.
+    void set_CursorPos(int x, int y) {
+        if (!painted_ || !cursor_label_on || x <= 0 || y < 0) return;
+        move_Cursor(x, y);
+    }
+
     int get_AxisHeight() const {
         if (host_ == nullptr) return 0;
         return plat::textExtent(font_, L"5").cy + 7;

@@ -395,10 +395,10 @@ void CK_Content::on_DataComing(plat::WParam wparam, plat::LParam lparam) {
                 panes_[i]->DealCustomizedMessage(UM_KDATACOMING, static_cast<std::intptr_t>(wparam), lparam);
         // The date tag follows the cursor where it is (the cross-hair or the
         // pointer), not the newest bar: a chart nobody points at keeps its
-        // axis labels free.
+        // axis labels free, and the pointer's tag stays on the bar under it.
         if (axis_) {
             const plat::Point at = block_->get_CursorPoint();
-            if (k_part_.contains(at)) axis_->on_KeyMove(at.x, at.y);
+            if (k_part_.contains(at)) axis_->set_CursorPos(at.x, at.y);
         }
     }
 }

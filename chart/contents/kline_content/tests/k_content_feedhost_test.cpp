@@ -156,4 +156,48 @@ TEST_F(FeedhostKLine, ShowsAWorldShareAndFollowsItsBars) {
         << "the volume legend stays at " << plat::text::toUtf8(firstLegend);
 }
 
+// The pointer rests on a bar of a live chart: as pushes come, the date tag
+// stays on the bar under the pointer, never jumping to the newest bar.
+TEST_F(FeedhostKLine, PointerDateStaysOnTheBarUnderThePointerThroughPushes) {
+    content_ = std::make_unique<CK_Content>(5);
+    ASSERT_TRUE(content_->Create(&page_));
+    page_.content = content_.get();
+    content_->SetRect({0, 0, 1200, 760});
+    ASSERT_TRUE(testkit::pumpUntil(
+        [&] {
+            CK_Data* data = content_->main_Data();
+            if (data != nullptr && data->get_Count() > 0) return true;
+            content_->RecvLinkInfo({share_->id, 0});
+            return false;
+        },
+        60s));
+    const int painted = page_.paints;
+    page_.invalidate(true);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return page_.paints > painted; }));
+    // The pointer a third of the way into the bars. The offscreen platform
+    // moves no pointer: the page goes under it instead.
+    const plat::Rect part = content_->k_Part();
+    WINDOWS_MSG move;
+    move.x = part.left + part.width() / 3;
+    move.y = part.top + part.height() / 2;
+    const plat::Point pointer = plat::Window::cursorPos();
+    const plat::Point origin = page_.clientToScreen(plat::Point{0, 0});
+    const plat::Rect frame = page_.windowRect();
+    page_.move(frame.offset(pointer.x - move.x - origin.x, pointer.y - move.y - origin.y));
+    ASSERT_EQ(page_.screenToClient(plat::Window::cursorPos()), (plat::Point{move.x, move.y}));
+    content_->DealStandardMessage(UM_MOUSEMOVE, move);
+    auto* axis = content_->date_Axis();
+    ASSERT_NE(axis, nullptr);
+    const std::int64_t pointed = axis->get_TimeAt(move.x);
+    CK_Data* data = content_->main_Data();
+    ASSERT_NE(pointed, data->get_Int64Value(data->get_LastIndex(), L"ShiJian")) << "the pointer is not on the newest bar";
+    const int first = data->get_FirstIndex();
+    const int arrived = page_.arrivals;
+    ASSERT_TRUE(testkit::pumpUntil([&] { return page_.arrivals >= arrived + 3; }, 60s));
+    // Today's bar kept forming, so the shown bars stayed where they were.
+    ASSERT_EQ(data->get_FirstIndex(), first);
+    EXPECT_EQ(axis->get_TimeAt(move.x), pointed);
+    EXPECT_EQ(axis->cursor_point.x, move.x);
+}
+
 }  // namespace
