@@ -10,6 +10,8 @@ namespace {
 constexpr int kAssociateTimeoutMs = 10000;
 // The receiver window's own message, apart from the commands' numbers.
 constexpr std::uint32_t kGroupFetchArrived = plat::WM_APP + 0x1D4;
+// The goods id of a content that shows no goods.
+constexpr std::uint32_t kNoGoods = 0xFFFFFFFFu;
 
 }  // namespace
 
@@ -19,7 +21,8 @@ std::string kmenu_AssociateUrl(std::uint32_t commodity) {
 }
 
 std::string kmenu_FetchAssociate(std::uint32_t commodity) {
-    if (commodity == 0) return {};
+    // Neither the zero id nor the no-goods marker names goods the service knows.
+    if (commodity == 0 || commodity == kNoGoods) return {};
     std::string body;
     const std::string url = kmenu_AssociateUrl(commodity);
     if (!gGet_URLFile(url.c_str(), nullptr, body, kAssociateTimeoutMs,

@@ -16,6 +16,7 @@
 #include "k_popup_menu.h"
 #include "kline_block_hooks.h"
 #include "kmenu_fixture.h"
+#include "menu_group_fetch.h"
 #include "menu_pictures.h"
 #include "menu_seen_store.h"
 #include "menu_tree_reader.h"
@@ -414,6 +415,21 @@ TEST_F(MenuFixture, ValuesSelectItemsAndCaptionsOnEveryPaint) {
 }
 
 // ---- Index groups --------------------------------------------------------------
+
+// A content without goods asks the web host nothing: neither the zero id
+// nor the no-goods marker names goods.
+TEST_F(MenuFixture, NoIndexGroupsAreAskedForNoGoods) {
+    testkit::HttpServer server;
+    std::map<std::uint32_t, testkit::IndexGroupsOfGoods> groups;
+    testkit::IndexGroupRoutes routes(groups);
+    routes.addRoutes(server);
+    ASSERT_TRUE(server.start(0));
+    quantcore::data::FormulaSettings settings;
+    settings.index_service_address = server.baseUrl();
+    quantcore::data::setFormulaSettings(settings);
+    for (const std::uint32_t goods : {0u, 0xFFFFFFFFu}) EXPECT_EQ(kmenu_FetchAssociate(goods), "") << goods;
+    EXPECT_TRUE(server.requests().empty()) << server.requests().front().path;
+}
 
 TEST_F(MenuFixture, IndexGroupsComeFromTheWebHostForTheCommodity) {
     testkit::HttpServer server;
