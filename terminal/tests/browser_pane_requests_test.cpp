@@ -175,9 +175,10 @@ TEST_F(BrowserPaneRequestsTest, ClicksInThePanesPageReachTheTerminal) {
         {"#category", [&] { return tab_->record.categories == std::vector<std::pair<int, int>>{{1, 1}}; }},
         {"#category-text",
          [&] { return tab_->record.categories.size() == 2 && QvContent::GetShare().text1 == L"资金流向"; }},
-        // The group as its JSON text, which the real group manager takes.
+        // The group as its JSON text, which the real group manager takes:
+        // the first row's goods' 趋势组合.
         {"#index-group",
-         [&] { return groups_.size() == 1 && groups_[0].find(plat::text::toGbk(L"\"趋势指标\"")) != std::string::npos; }},
+         [&] { return groups_.size() == 1 && groups_[0].find(plat::text::toGbk(L"\"趋势组合1\"")) != std::string::npos; }},
         {"#add-399001", [&] { return appended_.size() == 1 && appended_[0].second == 2 && view()->LastTip(); }},
         // A private-chat request for the IM client (its record names the
         // type "chat").

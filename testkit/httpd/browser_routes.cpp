@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "index_group_routes.h"
+
 namespace testkit {
 
 namespace {
@@ -31,15 +33,6 @@ std::string scriptText(const std::string& text) {
         if (c != '\'' && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&' && c != '#') out += c;
     return out;
 }
-
-// The indicator group of the page's link (kind 21): the JSON group text the
-// terminal's group manager reads, of the cloud indicators MACD and KDJ the
-// demo's cloud service publishes, for a goods.
-const char* const kIndexGroup =
-    "function indexGroup(goods) { return JSON.stringify({index_group_id: 'G-TREND', index_group_name: '趋势指标',"
-    " index_group_type: 1, fld_userid: 0, fld_username: '', stockid: goods,"
-    " index_base: {indexid: 5001, indexname: 'MACD', indexclass: 1},"
-    " index_attach: {indexid: 5002, indexname: 'KDJ', indexclass: 1}}); }";
 
 std::string call(const std::string& method, const std::string& args) {
     return "onclick=\"terminal('" + method + "', " + args + "); return false;\"";
@@ -77,7 +70,7 @@ std::string pageLinks(const std::vector<BrowserIndexRow>& rows, const std::strin
            "<a id='news' href='#top' " + call("message", "[3, location.origin + '/news/1']") + ">市场要闻</a>"
            "<a id='category' href='#top' " + call("message", "[8, '1#1#0#0']") + ">沪深行情</a>"
            "<a id='category-text' href='#top' " + call("message", "[15, '1#2#资金流向']") + ">资金流向</a>"
-           "<a id='index-group' href='#top' " + call("message", "[21, indexGroup(" + goods + ")]") + ">趋势指标组</a>"
+           "<a id='index-group' href='#top' " + call("message", "[21, indexGroup()]") + ">趋势组合</a>"
            "<a id='cloud-index' href='#top' " + call("message", "[22, '2#" + goods + "#0#MACD']") + ">云指标 MACD</a>"
            "<button id='share' " + call("sendtoim", "['{name:,username:" + scriptText(chatPartner) + ",type:100}']") +
            ">和专家聊天</button>"
@@ -89,6 +82,13 @@ const std::vector<BrowserIndexRow> kFixedIndexRows = {{"上证指数", 3245.61, 
                                                       {"创业板指", 2143.08, 1.06, 2, "399006", 2, 3}};
 
 }  // namespace
+
+std::string BrowserRoutes::indexGroupText(std::uint32_t goods) {
+    const IndexGroupsOfGoods groups = IndexGroupRoutes::fromIndicators(goods, IndexGroupRoutes::servedIndicators());
+    for (const IndexGroupDescription& group : groups.trade)
+        if (group.type == 2) return IndexGroupRoutes::pageText(goods, group);
+    return IndexGroupRoutes::pageText(goods, groups.trade.front());
+}
 
 void BrowserRoutes::addRoutes(HttpServer& server) {
     const HttpHandler todaysMarket = [this](const HttpRequest&) {
@@ -103,7 +103,8 @@ void BrowserRoutes::addRoutes(HttpServer& server) {
                                 "button{background:#2a3042;color:#d6dae4;border:1px solid #3a4156;padding:4px 10px}"
                                 "input{background:#14161f;color:#d6dae4;border:1px solid #3a4156;padding:4px 6px;margin-top:10px}"
                                 "</style><script>") +
-                    kReport + kTerminal + kIndexGroup +
+                    kReport + kTerminal + "function indexGroup() { return JSON.stringify(" +
+                    indexGroupText(rows.empty() ? 0 : rows.front().id) + "); }" +
                     "var last = '';"
                     "function size() { var s = 'size:' + innerWidth + 'x' + innerHeight;"
                     " if (s !== last && innerWidth > 100) { last = s; report(s); } }"

@@ -48,6 +48,11 @@ public:
     static constexpr const char* kFailingFrame = "/browser/failing-frame.html";
 
     ~BrowserRoutes() { release(); }
+    // The indicator group the page's 趋势组合 link hands the terminal (kind
+    // 21) for the first row's goods: that goods' 趋势组合 as the index
+    // group routes serve it to the K-line's menu (the demo's groups), of the
+    // cloud indicators KDJ and MACD, so the chart's panes take them over.
+    static std::string indexGroupText(std::uint32_t goods);
     // The rows of the page's index table, asked for at each request (the
     // demo gives the market's indices as its market server plays them);
     // unset: three fixed rows. Set before the server starts.

@@ -108,4 +108,22 @@ IndexGroupsOfGoods IndexGroupRoutes::fromIndicators(std::uint32_t goods, const s
     return out;
 }
 
+const std::vector<std::string>& IndexGroupRoutes::servedIndicators() {
+    static const std::vector<std::string> names = {"MACD", "KDJ", "RSI", "BOLL"};
+    return names;
+}
+
+std::string IndexGroupRoutes::pageText(std::uint32_t goods, const IndexGroupDescription& group) {
+    const auto member = [&group](std::size_t i) {
+        IndexGroupMember m = i < group.members.size() ? group.members[i] : IndexGroupMember{};
+        m.nameUtf8.erase(m.nameUtf8.find_last_not_of(' ') + 1);
+        return "{\"indexid\":" + std::to_string(m.id) + ",\"indexname\":" + indexGroupJsonText(m.nameUtf8) +
+               ",\"indexclass\":" + std::to_string(m.indexClass) + "}";
+    };
+    return "{\"index_group_id\":" + indexGroupJsonText(group.id) + ",\"index_group_name\":" +
+           indexGroupJsonText(group.nameUtf8) + ",\"index_group_type\":" + std::to_string(group.type) +
+           ",\"fld_userid\":0,\"fld_username\":\"\",\"stockid\":" + std::to_string(goods) +
+           ",\"index_base\":" + member(0) + ",\"index_attach\":" + member(1) + "}";
+}
+
 }  // namespace testkit

@@ -54,6 +54,13 @@ public:
     // of the last two. Group names carry the goods id so that every goods
     // has groups of its own.
     static IndexGroupsOfGoods fromIndicators(std::uint32_t goods, const std::vector<std::string>& namesUtf8);
+    // The cloud indicators the demo's groups are made of, for every goods
+    // (its cloud service publishes the first two, MACD and KDJ).
+    static const std::vector<std::string>& servedIndicators();
+    // A group as a page hands it to the terminal (kind 21): the UTF-8 JSON
+    // text the terminal's group manager reads, with the group's first two
+    // members, blanks trimmed, as "index_base" and "index_attach".
+    static std::string pageText(std::uint32_t goods, const IndexGroupDescription& group);
 
 private:
     std::map<std::uint32_t, IndexGroupsOfGoods> groups_;

@@ -19,6 +19,9 @@ local PLATE_BOND = 13
 local PLATE_INDEX = 14
 local SH_INDEX = 1000001
 local SZ_INDEX = 2399001
+-- The stock-index future of the nearest month, as the chart tabs of the
+-- shares open on the Shanghai index.
+local INDEX_FUTURE = 3000001
 
 -- One row per category: id, text, editor width, type, and its items
 -- {id, text, page, default goods, default plate, sub-items}; "-" is a
@@ -48,8 +51,8 @@ local layout = {
       {300, "新能源"}, {301, "人工智能"}, {302, "芯片"}, {303, "大数据"}, {304, "国企改革"}, {305, "数字货币"}}},
   }},
   {4, "期货", 0, 2, {
-    {1, "期货K线", "kline.pag", -1, 0},
-    {2, "期货分时", "minute.pag", -1, 0},
+    {1, "期货K线", "kline.pag", INDEX_FUTURE, 0},
+    {2, "期货分时", "minute.pag", INDEX_FUTURE, 0},
   }},
   {5, "资讯", 0, 5, {
     {1, "财经要闻", "news.pag", -1, 0},

@@ -19,8 +19,10 @@
 #include "cef_content.h"
 #include "data_api.h"
 #include "host_window.h"
+#include "k_content.h"
 #include "owned_messages.h"
 #include "process_msg.h"
+#include "quantcore/data/formula_settings.h"
 #include "quote_status_mgr.h"
 #include "qvnodepanel.h"
 #include "qvutility.h"
@@ -39,6 +41,7 @@
 #include "terminal/tests/composed_terminal_home.h"
 #include "testkit/httpd/browser_routes.h"
 #include "testkit/httpd/http_server.h"
+#include "testkit/httpd/index_group_routes.h"
 #include "testkit/httpd/status_news_routes.h"
 #include "testkit/httpd/web_door_routes.h"
 #include "testkit/support/feedhost_session.h"
@@ -48,6 +51,7 @@
 #include "testkit/support/wait_for.h"
 #include "text/text.h"
 #include "theme.h"
+#include "time_chart_content.h"
 #include "title_group_mgr.h"
 #include "ui/message.h"
 #include "ui/system_input.h"
@@ -60,6 +64,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testkit::WebDoorRoutes;
+
+// The goods the 个股 tab's pages open on.
+constexpr std::uint32_t kShanghaiIndex = 1000001;
 
 // The program's libraries, loaded once for the binary and kept to its end;
 // the browser panes' library first, before the application object.
@@ -95,19 +102,30 @@ protected:
         browser_.addRoutes(http_);
         news_.addRoutes(http_);
         WebDoorRoutes::addRoutes(http_);
+        indexGroups_.addRoutes(http_);
         ASSERT_TRUE(http_.start());
         base_ = http_.baseUrl();
         const fs::path ini = home_ / "sys" / "talvor.ini";
         for (const auto& [key, value] : std::vector<std::pair<std::wstring, std::string>>{
                  {L"news_host", base_}, {L"web_host", base_}, {L"blog_host", base_ + WebDoorRoutes::kBlog}})
             ASSERT_TRUE(plat::sys::writePrivateProfileString(L"Terminal", key, plat::text::fromUtf8(value), ini));
-        // The 资讯 tab's pages name the news host as the installation does.
-        for (const char* name : {"news.pag", "notice.pag"}) {
+        ASSERT_TRUE(plat::sys::writePrivateProfileString(L"FinanceServices", L"report_url",
+                                                         plat::text::fromUtf8(base_), ini));
+        // The K-line's indicator menu asks the index service for its groups.
+        savedFormulaSettings_ = quantcore::data::formulaSettings();
+        quantcore::data::FormulaSettings settings = savedFormulaSettings_;
+        settings.index_service_address = base_;
+        quantcore::data::setFormulaSettings(settings);
+        // The 资讯 tab's pages name the news host, 我的应用's the report host,
+        // as the installation does.
+        for (const auto& [name, shipped] : std::vector<std::pair<std::string, std::string>>{
+                 {"news.pag", "http://news.talvor.cn"},
+                 {"notice.pag", "http://news.talvor.cn"},
+                 {"apps.pag", "http://report.talvor.cn"}}) {
             const fs::path page = home_ / "QvPage" / "1280" / name;
             std::string text = doorRead(page);
-            const std::string shipped = "http://news.talvor.cn";
             const auto at = text.find(shipped);
-            ASSERT_NE(at, std::string::npos) << name << " names no page of the news host";
+            ASSERT_NE(at, std::string::npos) << name << " names no page of " << shipped;
             text.replace(at, shipped.size(), base_);
             std::ofstream(page, std::ios::binary | std::ios::trunc) << text;
         }
@@ -121,11 +139,20 @@ protected:
     }
     void TearDown() override {
         frame_.reset();
+        quantcore::data::setFormulaSettings(savedFormulaSettings_);
         http_.stop();
         terminal_.close();
     }
 
     QvNodePanel* page() { return frame_->GetView()->GetPage(); }
+    template <class T>
+    T* doorContent() {
+        QvNodePanel* p = page();
+        if (!p) return nullptr;
+        for (int i = 0; i < static_cast<int>(p->GetLeafNodes().size()); ++i)
+            if (auto* c = dynamic_cast<T*>(p->GetContentByIndex(i))) return c;
+        return nullptr;
+    }
     ui::CTalvorMainTabCtrl& strip() {
         auto* tab = dynamic_cast<maintab::MainTabShellController*>(frame_->GetTab());
         EXPECT_NE(tab, nullptr);
@@ -182,6 +209,11 @@ protected:
     testkit::HttpServer http_;
     testkit::BrowserRoutes browser_;
     testkit::StatusNewsRoutes news_;
+    // The index service's groups of the share tabs' goods, the Shanghai
+    // index, as the demo serves every goods'.
+    testkit::IndexGroupRoutes indexGroups_{{{kShanghaiIndex, testkit::IndexGroupRoutes::fromIndicators(
+                                                                 kShanghaiIndex, testkit::IndexGroupRoutes::servedIndicators())}}};
+    quantcore::data::FormulaSettings savedFormulaSettings_;
     std::string base_;
     shell::CTalvorApp::Services services_;
     shell::ViewWebDialogs webDialogs_;
@@ -245,6 +277,109 @@ TEST_F(WebDoorsTest, TheNewsTabShowsItsTwoPages) {
     ASSERT_NE(notices, nullptr);
     plat::systemInput::click(strip(), notices->rect.center());
     EXPECT_TRUE(showsPage(WebDoorRoutes::kNotices, WebDoorRoutes::kNoticesTitle));
+}
+
+// 我的应用 → 应用中心 shows the report host's application list (it was a
+// blank pane that named no page).
+TEST_F(WebDoorsTest, TheApplicationCentreShowsTheApplicationList) {
+    const ui::CTabCategory* apps = strip().FindCategory(8);
+    ASSERT_NE(apps, nullptr);
+    ASSERT_EQ(plat::text::toUtf8(apps->text), "我的应用");
+    plat::systemInput::click(strip(), apps->rect.center());
+    EXPECT_TRUE(showsPage(testkit::StatusNewsRoutes::kApps, "我的应用"));
+}
+
+// 期货 → 期货K线 and 期货分时 open on a future the market trades, as the
+// share tabs open on the Shanghai index.
+TEST_F(WebDoorsTest, TheFuturesChartsOpenOnAFutureTheMarketTrades) {
+    const struct Item {
+        int id;
+        const char* text;
+        std::function<std::shared_ptr<stCommodity>()> shown;
+    } items[] = {
+        {1, "期货K线",
+         [&] { return doorContent<CK_Content>() ? doorContent<CK_Content>()->get_currentCommodity() : nullptr; }},
+        {2, "期货分时",
+         [&] {
+             return doorContent<CTimeChartContent>() ? doorContent<CTimeChartContent>()->get_currentCommodity()
+                                                      : nullptr;
+         }},
+    };
+    const ui::CTabCategory* futures = strip().FindCategory(4);
+    ASSERT_NE(futures, nullptr);
+    ASSERT_EQ(plat::text::toUtf8(futures->text), "期货");
+    plat::systemInput::click(strip(), futures->rect.center());
+    for (const Item& item : items) {
+        SCOPED_TRACE(item.text);
+        const ui::CTabItem* tab = strip().FindItem(4, item.id);
+        ASSERT_NE(tab, nullptr);
+        ASSERT_EQ(plat::text::toUtf8(tab->text), item.text);
+        plat::systemInput::click(strip(), tab->rect.center());
+        ASSERT_TRUE(testkit::pumpUntil([&] { return item.shown() != nullptr; }, std::chrono::seconds(30)))
+            << "the page shows no goods";
+        const std::shared_ptr<stCommodity> shown = item.shown();
+        EXPECT_TRUE(shown->type == 10 || shown->type == 14) << "goods " << shown->id << " of type " << shown->type;
+        EXPECT_EQ(QvContent::GetShare().goods_id, shown->id);
+    }
+}
+
+// The 今日行情 page's 趋势组合 link hands the terminal its goods' group as
+// the index service lists it for that goods (kind 21): the K-line of the
+// goods shows the group's members in its panes, not just its name.
+TEST_F(WebDoorsTest, APagesIndicatorGroupTakesOverTheKLinesPanes) {
+    const ui::CTabCategory* shares = strip().FindCategory(2);
+    ASSERT_NE(shares, nullptr);
+    plat::systemInput::click(strip(), shares->rect.center());
+    const ui::CTabItem* kline = strip().FindItem(2, 1);
+    ASSERT_NE(kline, nullptr);
+    plat::systemInput::click(strip(), kline->rect.center());
+    ASSERT_TRUE(testkit::pumpUntil(
+        [&] {
+            CK_Content* k = doorContent<CK_Content>();
+            return k && k->get_currentCommodity() && k->get_currentCommodity()->id == kShanghaiIndex;
+        },
+        std::chrono::seconds(30)));
+    CK_Content* chart = doorContent<CK_Content>();
+    // The menu has the goods' groups once the service answered.
+    const std::string groupsPath = "/IC_ToKMRJson/" + std::to_string(kShanghaiIndex) + ".json";
+    ASSERT_TRUE(testkit::pumpUntil(
+        [&] {
+            for (const auto& r : http_.requests())
+                if (r.path == groupsPath) return true;
+            return false;
+        },
+        std::chrono::seconds(30)))
+        << "the K-line did not ask for its groups";
+    ASSERT_TRUE(testkit::pumpPosted());
+    // A click on the chart makes it the content the page's link is for.
+    const plat::Rect area = chart->get_Rect();
+    plat::systemInput::click(*frame_->GetView(),
+                             plat::Point{(area.left + area.right) / 2, area.top + (area.bottom - area.top) / 3});
+    ASSERT_TRUE(testkit::pumpUntil([&] { return page()->GetActiveContent() == chart; }));
+    const auto paneNames = [&] {
+        std::vector<std::wstring> names;
+        for (const auto& pane : chart->panes())
+            if (!pane->get_BlockName().empty()) names.push_back(pane->get_BlockName());
+        return names;
+    };
+    const std::vector<std::wstring> before = paneNames();
+
+    const std::wstring group = L"趋势组合" + std::to_wstring(kShanghaiIndex);
+    ASSERT_TRUE(qvpanel::PostOwnedText(frame_->GetView()->handle(), UM_QV3WMSGCOMING,
+                                       plat::text::fromUtf8(testkit::BrowserRoutes::indexGroupText(kShanghaiIndex)),
+                                       21));
+    const std::vector<std::wstring> members = {L"KDJ(云)", L"MACD(云)"};
+    EXPECT_TRUE(testkit::pumpUntil([&] {
+        const auto names = paneNames();
+        return chart->get_groupName() == group && names.size() >= 2 &&
+               std::vector<std::wstring>(names.begin(), names.begin() + 2) == members;
+    })) << "the chart's group is \"" << plat::text::toUtf8(chart->get_groupName()) << "\", its panes "
+        << [&] {
+               std::string list;
+               for (const auto& name : paneNames()) list += plat::text::toUtf8(name) + " ";
+               return list;
+           }();
+    EXPECT_NE(paneNames(), before);
 }
 
 }  // namespace
