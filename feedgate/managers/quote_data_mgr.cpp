@@ -41,6 +41,13 @@ std::int64_t readTag(const std::string& tag) {
     return ec == std::errc() ? value : 0;
 }
 
+// A block tag naming a group whose members' quotes are kept in t_quote: a
+// user block, or a cloud stock pool.
+bool namesAGroup(const std::string& block_tag) {
+    const int kind = GetIdKind(static_cast<std::uint32_t>(readTag(block_tag)));
+    return (!block_tag.empty() && kind == 2) || kind == 4 || kind == 5;
+}
+
 }  // namespace
 
 QuoteMgrServices defaultQuoteMgrServices(NetworkIO* network) {
@@ -76,11 +83,13 @@ QuoteMgrServices defaultQuoteMgrServices(NetworkIO* network) {
         // carries only the text back, and from it the quotes are stored for
         // the group, its list is told, and the repeat is filed against the
         // group's subscription.
+        // The same holds for the pushed form: without the tag, the pushed
+        // quotes of a group's Shenzhen members never told the group.
         s.requestQuote = [network](int n, const std::uint32_t* ids, const std::int64_t* times, const std::string& tag,
                                    bool repeat) { return network->RequestQuoteData(n, ids, times, tag, tag, repeat); };
         s.requestQuotePush = [network](int n, const std::uint32_t* ids, const std::int64_t* times,
                                        const std::string& tag) {
-            return network->RequestQuotePushData(n, ids, times, "", tag);
+            return network->RequestQuotePushData(n, ids, times, tag, tag);
         };
         s.requestQuoteSort = [network](std::uint16_t market, const SortPageKey& k, std::int64_t time,
                                        bool subscribe) {
@@ -163,6 +172,7 @@ void CQuoteDataMgr::Reset() {
     {
         GuardedLock<qvmutex> lock(_mutex);
         _quotes.clear();
+        _pushed_groups.clear();
     }
     {
         GuardedLock<qvmutex> lock(_page_mutex);
@@ -206,9 +216,7 @@ void CQuoteDataMgr::SaveQuotes(const stQuote_T* records, int count, const std::s
     {
         GuardedLock<qvmutex> lock(_mutex);
         for (int i = 0; i < count; ++i) mergeLocked(records[i]);
-        const std::int64_t tag = readTag(block_tag);
-        const int kind = GetIdKind(static_cast<std::uint32_t>(tag));
-        if (!((!block_tag.empty() && kind == 2) || kind == 4 || kind == 5)) return;
+        if (!namesAGroup(block_tag)) return;
         if (count > 0) {
             batch = "begin;";
             for (int i = 0; i < count; ++i) batch += MakeQuoteInsertSql(_quotes[records[i].cid]);
@@ -233,6 +241,25 @@ void CQuoteDataMgr::SaveQuotes(const stQuote_T* records, int count, const std::s
         g_write_log(true, ".di.err", std::string("CQuoteDataMgr::SaveQuotes, ") + e.what() + "\r\n");
     }
     if (!lacking.empty()) InitMemoryDBQuote(lacking);
+}
+
+std::vector<std::uint32_t> CQuoteDataMgr::SavePushedQuotes(const stQuote_T* records, int count) {
+    if (!records || count < 0) count = 0;
+    std::set<std::uint32_t> groups;
+    std::string batch;
+    {
+        GuardedLock<qvmutex> lock(_mutex);
+        for (int i = 0; i < count; ++i) {
+            mergeLocked(records[i]);
+            const auto id = static_cast<std::uint32_t>(records[i].cid);
+            const auto asked = _pushed_groups.find(id);
+            if (asked == _pushed_groups.end()) continue;
+            groups.insert(asked->second.begin(), asked->second.end());
+            batch += MakeQuoteInsertSql(_quotes[id]);
+        }
+    }
+    if (!batch.empty()) runQuoteBatch("begin;" + batch + "commit;", nullptr);
+    return {groups.begin(), groups.end()};
 }
 
 void CQuoteDataMgr::OnQuoteAnswer(const feedgate::wire::QlReq* items, int item_count, const stQuote_T* records,
@@ -293,8 +320,16 @@ void CQuoteDataMgr::FillQuoteTitles(const std::vector<stTitle>& titles, const st
     if (!pull_ids.empty() && _services.requestQuote)
         _services.requestQuote(static_cast<int>(pull_ids.size()), pull_ids.data(), pull_times.data(), block_tag,
                                false);
-    if (!push_ids.empty() && _services.requestQuotePush)
+    if (!push_ids.empty() && _services.requestQuotePush) {
+        // The server pushes these quotes on its own from now on, naming
+        // only the commodities: remember which group asked for them.
+        if (namesAGroup(block_tag)) {
+            const auto tag = static_cast<std::uint32_t>(readTag(block_tag));
+            GuardedLock<qvmutex> lock(_mutex);
+            for (const std::uint32_t id : push_ids) _pushed_groups[id].insert(tag);
+        }
         _services.requestQuotePush(static_cast<int>(push_ids.size()), push_ids.data(), push_times.data(), block_tag);
+    }
 }
 
 std::shared_ptr<stQuoteExt> CQuoteDataMgr::FetchQuote(std::uint32_t id) {

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,11 @@ public:
     void SaveQuotes(const stQuote_T* records, int count, const std::string& block_tag);
     void OnQuoteAnswer(const feedgate::wire::QlReq* items, int item_count, const stQuote_T* records, int count,
                        const std::string& block_tag, bool pushed);
+    // Stores quotes the server pushed on its own: a push names only
+    // commodities, so the rows of the groups (user blocks, cloud stock
+    // pools) whose members' pushes were asked for are written here too.
+    // Returns those groups, to be told.
+    std::vector<std::uint32_t> SavePushedQuotes(const stQuote_T* records, int count);
     void FillQuoteTitles(const std::vector<stTitle>& titles, const std::vector<stCommodity>& commodities,
                          stQuoteListFetchData& list, const std::string& block_tag, bool passive);
     std::shared_ptr<stQuoteExt> FetchQuote(std::uint32_t id);
@@ -171,6 +177,8 @@ private:
     std::uint16_t marketOf(std::uint32_t id) const { return _services.marketOf ? _services.marketOf(id) : 0; }
 
     std::map<std::uint32_t, stQuoteExt> _quotes;
+    // Commodity id -> the groups that asked for its pushed quotes.
+    std::map<std::uint32_t, std::set<std::uint32_t>> _pushed_groups;
     std::map<std::uint32_t, FullSortEntry> _full_sorts;
     std::map<SortPageKey, SortPage, SortPageKeyLess> _pages;
     qvmutex _fullsort_mutex;

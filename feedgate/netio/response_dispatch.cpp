@@ -420,12 +420,31 @@ void applyQuotePush(const Answer& a) {
     if (!recordsOf(a, quotes)) return;
     a.trace(countLine(a.name, a.header.record_number));
     auto& mgr = CQuoteDataMgr::Instance();
-    mgr.SaveQuotes(quotes.data(), static_cast<int>(quotes.size()), a.text);
+    // A group's list listens for its own block only: the answer to the
+    // group's request and every later push of its members tell the group,
+    // as the pulled answers of its other members do. Without it a group of
+    // pushed commodities showed no price until it was opened again.
+    Summary group;
+    group.kind = DATATYPE_SORT;
+    group.count = a.header.record_number;
+    signal8& groupSignal = a.pushed ? mgr._sort_push_signal : mgr._sort_pull_signal;
+    if (!a.text.empty()) {
+        mgr.SaveQuotes(quotes.data(), static_cast<int>(quotes.size()), a.text);
+        group.ids.push_back(nd::TextId(a.text));
+        if (!quotes.empty()) fire(groupSignal, group);
+        return;
+    }
+    const auto groups = mgr.SavePushedQuotes(quotes.data(), static_cast<int>(quotes.size()));
     Summary s;
     s.kind = DATATYPE_QUOTE;
     for (const auto& q : quotes) s.ids.push_back(static_cast<std::uint32_t>(q.cid));
     s.count = a.header.record_number;
-    if (!quotes.empty() && a.text.empty()) fire(byFlag(mgr, a.pushed), s);
+    if (quotes.empty()) return;
+    fire(byFlag(mgr, a.pushed), s);
+    for (const std::uint32_t told : groups) {
+        group.ids = {told};
+        fire(groupSignal, group);
+    }
 }
 
 // Real-push frame types are matched whole (answer flag included).

@@ -233,7 +233,10 @@ TEST_F(Dispatch, EachAnswerReachesItsManagerAndRaisesItsSignal) {
          {0xC808, 1, concat(concat(u32(id), {22}), encBody(bars({20261210000000000ULL})))}, "", true, "history.push",
          {"", one, 8, 2, 0, 20261210000000000ULL, 20261210000000000ULL, 1, 0}},
         {"real-time quotes", {}, {0xC802, 1, enc(quote)}, "", true, "quote.push", {"", one, 2, 0, 0, kNoTime, kNoTime, 1, 0}},
-        {"real-time quotes with a tag raise nothing", {}, {0xC802, 1, enc(quote)}, "5", true, "", {}},
+        // The answer to a group's request for its members' pushed quotes
+        // tells the group, as a pulled answer for the group does.
+        {"real-time quotes with a tag tell the group", {}, {0xC802, 1, enc(quote)}, "77", true, "sort.push",
+         {"", {77}, 3, 0, 0, kNoTime, kNoTime, 1, 0}},
         {"an empty answer", {5, 1, enc(deal_req)}, {0x8005, 1, {}}, "", false, "", {}},
         {"a minute answer shorter than its count", {4, 1, enc(min_req)},
          {0x8004, 1, [] { auto b = encBody(minutes(kDay, {570})); b.pop_back(); return b; }()}, "", false, "", {}},

@@ -173,19 +173,26 @@ int NetworkIO::_execute(bool push, std::uint16_t market, std::uint16_t wire_type
     // read before _push_req_mutex is taken (SetMarketStatus nests them the
     // other way).
     const std::int32_t status = GetMarketStatus(market);
-    GuardedLock<qvmutex> lock(_push_req_mutex);
-    if (_push_req_items.size() >= kMaxQueuedRequests) return -1;
-    if (!(wire_type == fw::kTypeQuoteList && !text.empty())) {
-        auto old = _push_req_item_map.find(key);
-        if (old != _push_req_item_map.end()) {
-            _push_req_items.remove(old->second);
-            _wait_req_items.remove(old->second);
-        }
-    }
     const bool park = wire_type != fw::kTypeMarketStatus && parked(status);
-    (park ? _wait_req_items : _push_req_items).push_back(item);
-    _push_req_item_map[key] = item;
-    _wake.notify();
+    {
+        GuardedLock<qvmutex> lock(_push_req_mutex);
+        if (_push_req_items.size() >= kMaxQueuedRequests) return -1;
+        if (!(wire_type == fw::kTypeQuoteList && !text.empty())) {
+            auto old = _push_req_item_map.find(key);
+            if (old != _push_req_item_map.end()) {
+                _push_req_items.remove(old->second);
+                _wait_req_items.remove(old->second);
+            }
+        }
+        (park ? _wait_req_items : _push_req_items).push_back(item);
+        _push_req_item_map[key] = item;
+        _wake.notify();
+    }
+    // A subscription parked on a status nobody has asked for would wait
+    // until some one-off answer about its market happened to come (a custom
+    // group of one market's shares showed no price for minutes): ask for the
+    // status now. Outside _push_req_mutex, which the status request takes.
+    if (park && status == kStatusUnknown) AttendMarketStatusIfUnknown(market);
     return 0;
 }
 

@@ -446,3 +446,87 @@ TEST_F(FeedhostProcess, TermSavesEveryBufferedHistoryBeforeEnding) {
 
 }  // namespace
 }  // namespace feedhost
+
+namespace feedhost {
+namespace {
+
+// A custom group of Shenzhen shares opened first thing, before anything
+// else has asked about that market (as at sign-in): its quotes come at
+// once, not after some other screen happens to ask about the market.
+TEST_F(FeedhostProcess, ACustomGroupOfOneMarketsSharesIsPricedFirstThing) {
+    const testkit::world::World world(testkit::world::WorldConfig::small());
+    testkit::marketsim::MarketSim sim(world);
+    ASSERT_NO_FATAL_FAILURE(installWithMarket(world, sim));
+    std::vector<std::uint32_t> ids;
+    for (const auto& c : world.commodities())
+        if (c.market == 2 && c.kind == testkit::world::Kind::AShare && ids.size() < 6) ids.push_back(c.id);
+    ASSERT_EQ(ids.size(), 6u);
+    // The user's second group, as the terminal keeps it in the client database.
+    const std::string user = testkit::seed::SeedOptions{}.user;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((root_ / "Data" / "talvor_client.dat").c_str(), &db), SQLITE_OK);
+        std::string sql = "insert into block_info values(2,'','szgroup',NULL,1,'" + user + "');";
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            sql += "insert into block_code_info values(2," + std::to_string(ids[i]) + "," + std::to_string(i) +
+                   ",'" + user + "');";
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    const std::uint32_t group = 2u - 0x30000u;
+    const auto byGroupOrder = static_cast<eTitleID_T>(4096);
+
+    startFirst();
+    Incoming incoming;
+    ASSERT_EQ(pipelink_connect(kPipeName, 3000, &Incoming::collect, &incoming), 1);
+    stUserInfo info;
+    std::snprintf(info.username, sizeof info.username, "%s", user.c_str());
+    for (const auto& message :
+         {feedport::request::SetUserInfo(info, false), feedport::request::AttendDataPullRegister(DATATYPE_SORT),
+          feedport::request::AttendDataPushRegister(DATATYPE_SORT),
+          feedport::request::AttendDataAddRef(group, DATATYPE_SORT, PERIOD_NONE)})
+        ASSERT_GT(pipelink_send(message.data(), static_cast<int>(message.size())), 0);
+    const std::vector<stTitleDesc> columns{stTitleDesc{TITLE_LAST, 0}};
+    const auto page = [&](bool passive) {
+        return feedport::decodeListPage(
+            ask(feedport::request::FetchTitleSortData(columns, group, byGroupOrder, 1, 0, 0, 20, passive)),
+            feedport::kFetchTitleSortData);
+    };
+    // The group lists its members before any price has come.
+    std::shared_ptr<stQuoteListFetchData> first;
+    ASSERT_TRUE(waitFor([&] {
+        first = page(false);
+        return first && first->ids.size() == ids.size();
+    })) << "the group lists no members";
+    EXPECT_EQ(first->ids, ids);
+    // From here the group reads again only when the data service tells it
+    // that something of the group arrived, as a list does.
+    const auto tells = [&] {
+        std::lock_guard lock(incoming.mutex);
+        std::size_t n = 0;
+        for (const auto& [message, told] : incoming.messages)
+            if (message >= feedport::kDataArrivalFirst && message <= feedport::kDataArrivalLast &&
+                std::find(told.begin(), told.end(), group) != told.end())
+                ++n;
+        return n;
+    };
+    const auto priced = [&] {
+        const auto rows = page(true);
+        if (!rows || rows->rows.size() != ids.size()) return false;
+        for (const auto& row : rows->rows)
+            if (!row || row->empty() || row->front().text == L"--" || row->front().text == L"0.00") return false;
+        return true;
+    };
+    std::size_t read = 0;
+    EXPECT_TRUE(waitFor([&] {
+        const std::size_t now = tells();
+        if (now == read) return false;
+        read = now;
+        return priced();
+    })) << "the group was told " << read << " times, and its shares have no price";
+    // The server goes on pushing its members' quotes: each push tells it.
+    EXPECT_TRUE(waitFor([&] { return tells() > read; })) << "the group heard nothing of the pushes";
+}
+
+}  // namespace
+}  // namespace feedhost

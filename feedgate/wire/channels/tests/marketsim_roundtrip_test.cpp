@@ -157,6 +157,24 @@ TEST_F(Roundtrip, ParkedSubscriptionResumesWhenTheMarketOpensAndSurvivesADrop) {
     EXPECT_TRUE(answered(pushes_, 0xC005));
 }
 
+// A subscription of a market nobody has asked about yet (a custom group
+// opened first thing) waits for the market's status, and asks for it: no
+// one-off answer about that market has to come first.
+TEST_F(Roundtrip, ASubscriptionParkedOnAnUnknownStatusAsksForIt) {
+    const std::uint32_t share = 1600000;
+    sim_.setMarketStatus(1, 2);
+    io_->AddAttendData(share, fw::kTypeDeal, 0);
+    ASSERT_EQ(io_->RequestDealData(1, share, 0, 20, "", true), 0);
+    EXPECT_EQ(io_->Sizes().wait, 1u);  // parked: the status is not known
+    ASSERT_TRUE(wiretest::waitFor([&] {
+        applyStatuses();
+        return io_->GetMarketStatus(1) == 2;
+    })) << "the market's status was never asked for";
+    EXPECT_EQ(io_->Sizes().wait, 0u);
+    now_ += 3;
+    EXPECT_TRUE(answered(pushes_, 0xC005));
+}
+
 }  // namespace
 
 namespace {
