@@ -491,6 +491,8 @@ TEST_F(TraceLevel, AnOutageIsLoggedOnceAtItsStartAndOnceAtItsEnd) {
         ASSERT_TRUE(wiretest::waitFor([&] { return io_->SendPasses() >= from + 5; })) << "tries in outage " << outage;
         loop_.refuse = false;
         ASSERT_TRUE(waitSent(static_cast<std::size_t>(outage)));
+        // The line that the outage ended is written after the frame is sent.
+        ASSERT_TRUE(wiretest::waitFor([&] { return count(errors(), "push, sent again") >= outage; })) << errors();
         const std::string text = errors();
         EXPECT_EQ(count(text, "push, send failed"), outage) << text;
         EXPECT_EQ(count(text, "push, sent again"), outage) << text;
