@@ -1,6 +1,7 @@
 #include "self_graph_data.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "chart_data_api.h"
@@ -22,11 +23,20 @@ namespace {
 // The extremes of an array between two bars; false when none is valid.
 bool arrayRange(const CDataArray* a, int first, int last, float& lo, float& hi) {
     lo = hi = kEmptyFloat;
-    if (a == nullptr || a->m_nBegin < 0) return false;
+    if (a == nullptr || a->m_nBegin < 0 || a->m_pData == nullptr) return false;
     const int from = std::max(a->m_nBegin, first);
     const int to = std::min(last, a->m_nSize - 1);
-    if (a->GetMinMaxValue(lo, hi, from, to) == 0) return false;
-    return !is_EmptyFloat(lo) && !is_EmptyFloat(hi);
+    // The empty value (DRAWNULL, a bar without a figure) is no value: it
+    // neither stretches the range nor makes one.
+    bool seen = false;
+    for (int i = from; i <= to; ++i) {
+        const float v = a->m_pData[i];
+        if (std::isnan(v) || is_EmptyFloat(v)) continue;
+        lo = seen ? std::min(lo, v) : v;
+        hi = seen ? std::max(hi, v) : v;
+        seen = true;
+    }
+    return seen;
 }
 
 }  // namespace
@@ -156,6 +166,11 @@ bool CSelfGraph_Data::compute_Data(int code) {
 }
 
 void CSelfGraph_Data::fill_InstitutionFlow(const stKchartFetchData& bars) {
+    // A minute of the time-share holds figures only where a record meets it:
+    // the minutes not yet asked for or answered have none, which is not zero.
+    if (is_TimeShareSource())
+        for (auto* line : lines_)
+            if (CDataArray* a = line->m_pData) std::fill(a->m_pData, a->m_pData + a->m_nSize, kEmptyFloat);
     if (flow_.empty() || lines_.size() < 3 || bars.items.empty()) return;
     // Minute records meet the minutes of a time-share, day records the bars
     // of a day chart; on any other bars they would stand for the wrong span.

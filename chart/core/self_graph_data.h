@@ -81,8 +81,9 @@ public:
     void calc_ValueRange();
     const wchar_t* get_IndexName() const { return name_.c_str(); }
     // The institutional-flow records the "机构筹码" lines are filled from at
-    // the next run (empty: zero lines). Minute records meet time-share bars,
-    // day records meet day bars; other bars stay zero.
+    // the next run. Minute records meet time-share bars, whose minutes
+    // without a record hold the empty value (no figure, not zero); day
+    // records meet day bars, and other bars there stay zero.
     void set_InstitutionFlow(std::vector<stInstitutionFlow> records) {
         flow_ = std::move(records);
         computed_change_ = kNoRun;

@@ -168,14 +168,43 @@ void CTimeSubBlock::set_StockId(int id) {
     if (name_ == kFundFlowPaneName && fundFlowFactory()) {
         // The former goods' figures never stand over the new goods' minutes.
         if (!fund_flow_ || fund_flow_->goods_Id() != static_cast<std::uint32_t>(id)) data_->set_InstitutionFlow({});
-        fund_flow_.reset();
-        fund_flow_ = fundFlowFactory()(host_, static_cast<std::uint32_t>(id), 2, 12);
+        ask_FundFlow();
     }
     lines_.disabled = !lines_enabled;
     if (!lines_enabled) return;
     switch_TimeLines(lines_, lines_loaded_, wstring2string(name_), static_cast<std::uint32_t>(id));
     lines_.set_Rect(inner_.left, inner_.top + 20, inner_.right, inner_.bottom);
     update_LineMapping();
+}
+
+std::int64_t CTimeSubBlock::newest_Minute() const {
+    if (main_ == nullptr || main_->chart_Records().empty()) return 0;
+    const st_TimeRecord& r = main_->chart_Records().back();
+    return r.date / 1000000000 * 10000 + r.hhmm;
+}
+
+void CTimeSubBlock::ask_FundFlow() {
+    // The source that asked last takes only its own answer.
+    fund_flow_.reset();
+    fund_flow_ = fundFlowFactory()(host_, static_cast<std::uint32_t>(stock_id), 2, 12);
+    flow_asked_minute_ = flow_seen_minute_ = newest_Minute();
+    flow_minutes_waited_ = 0;
+    flow_pending_ = fund_flow_ != nullptr;
+}
+
+void CTimeSubBlock::follow_FundFlow() {
+    if (!fund_flow_ || !fundFlowFactory()) return;
+    const std::int64_t newest = newest_Minute();
+    if (newest == 0 || newest == flow_asked_minute_) return;
+    if (newest != flow_seen_minute_) {
+        flow_seen_minute_ = newest;
+        ++flow_minutes_waited_;
+    }
+    // A request that a newer one replaces never has its answer taken: one
+    // still unanswered is waited for, unless two minutes went by (an answer
+    // that failed never comes).
+    if (flow_pending_ && flow_minutes_waited_ < 2) return;
+    ask_FundFlow();
 }
 
 void CTimeSubBlock::on_DrawState(e_draw_state state) {
@@ -205,6 +234,7 @@ void CTimeSubBlock::reload_Graph() {
 
 void CTimeSubBlock::on_DataChanged(int) {
     if (!data_) return;
+    follow_FundFlow();
     // A line being placed keeps its scale until it is complete.
     if (drawing_) {
         reload_pending_ = true;
@@ -223,7 +253,10 @@ void CTimeSubBlock::on_DataChanged(int) {
 }
 
 int CTimeSubBlock::row_Of(double value) const {
-    if (value == kEmptyDouble || high_ == kEmptyDouble || low_ == kEmptyDouble || !(low_ <= high_)) return -1;
+    // The formulas' empty value (a minute without a figure) has no row either.
+    if (value == kEmptyDouble || value == static_cast<double>(kEmptyFloat) || high_ == kEmptyDouble ||
+        low_ == kEmptyDouble || !(low_ <= high_))
+        return -1;
     const int h = std::abs(graph_rect.bottom - graph_rect.top - 20);
     if (high_ - low_ <= 0) return graph_rect.bottom;
     return graph_rect.bottom - static_cast<int>((value - low_) * h / (high_ - low_));
@@ -429,7 +462,10 @@ int CTimeSubBlock::DealCommandMessage(int id) {
 
 int CTimeSubBlock::DealCustomizedMessage(int message, std::intptr_t w, std::intptr_t) {
     if (message != UM_BREAKEVENDATACOMING || !fund_flow_) return -1;
-    if (fund_flow_->on_DataComing(w) && data_) data_->set_InstitutionFlow(fund_flow_->institution_Flow());
+    if (fund_flow_->on_DataComing(w)) {
+        flow_pending_ = false;
+        if (data_) data_->set_InstitutionFlow(fund_flow_->institution_Flow());
+    }
     reload_Graph();
     return -1;
 }

@@ -68,6 +68,10 @@ public:
     CDrawLineManager& line_Manager() { return lines_; }
     bool is_Drawing() const { return drawing_; }
 
+    // The fund-flow data of the "机构筹码" pane: asked when the goods is set
+    // and again for each new minute the time-share gets (one request a
+    // minute, none while the last is unanswered unless two minutes passed),
+    // so the figures of the minutes that ended since come in.
     CFundFlowSource* fund_Flow() const { return fund_flow_.get(); }
     // The legend: the indicator's title and its values at the cursor minute
     // (the newest without one); none on "VOL1".
@@ -75,6 +79,10 @@ public:
 
 private:
     void on_DataChanged(int code);
+    // The newest minute of the main data as date * 10000 + hhmm; 0 without one.
+    std::int64_t newest_Minute() const;
+    void ask_FundFlow();
+    void follow_FundFlow();
     int row_Of(double value) const;
     void draw_Line(plat::Canvas& dc, int line, plat::Color colour, const std::vector<int>& xs) const;
     // The signal marks of a trading system's ENTERLONG .. EXITSHORT line.
@@ -99,5 +107,9 @@ private:
     CY_CoordinateView axis_view_;
     boost::signals2::connection data_connection_;
     std::unique_ptr<CFundFlowSource> fund_flow_;
+    std::int64_t flow_asked_minute_ = 0;  // the newest minute when the figures were last asked
+    std::int64_t flow_seen_minute_ = 0;   // the newest minute seen since
+    int flow_minutes_waited_ = 0;         // new minutes seen while the request is unanswered
+    bool flow_pending_ = false;
     std::unique_ptr<CGraphLegendControlBase> legend_;
 };

@@ -476,18 +476,19 @@ TEST_F(TimeBlock, InstitutionPaneDrawsThreeLinesFilledFromTheFirstRecordsMinute)
         int bar;
         double buy, sell;
     };
+    // A minute without a record has no figure: the empty value, not 0.
     const auto check = [&](const std::vector<Expected>& expected, const char* when) {
         for (int line = 0; line < 3; ++line) {
             ASSERT_EQ(pane->line_Points(line).size(), 240u) << when << " line " << line;
             for (int bar = 0; bar < 240; ++bar) {
-                double want = 0;
+                double want = static_cast<double>(kEmptyFloat);
                 for (const auto& e : expected)
                     if (e.bar == bar) want = line == 0 ? e.buy : line == 1 ? e.sell : e.buy - e.sell;
                 ASSERT_EQ(pane->data()->get_Value(line, bar, L""), want) << when << " line " << line << " bar " << bar;
             }
         }
     };
-    // Before an answer, and on another request's answer: three zero lines.
+    // Before an answer, and on another request's answer: no figures at all.
     check({}, "before the answer");
     EXPECT_EQ(pane->DealCustomizedMessage(UM_BREAKEVENDATACOMING, 6, 0), -1);
     check({}, "after another request's answer");
@@ -510,6 +511,58 @@ TEST_F(TimeBlock, InstitutionPaneDrawsThreeLinesFilledFromTheFirstRecordsMinute)
     check({}, "after the former goods' late answer");
     EXPECT_EQ(pane->DealCustomizedMessage(UM_BREAKEVENDATACOMING, 8, 0), -1);
     check({{bar_of(1400), 300, 100}}, "after the new goods' answer");
+}
+
+// The figures of a minute come once it has ended: the pane asks again for
+// each new minute the time-share gets, never twice for one minute, and
+// waits for an unanswered request (a newer one would leave its answer
+// untaken) unless two minutes went by without it.
+TEST_F(TimeBlock, InstitutionPaneAsksOnceForEachNewMinute) {
+    std::vector<std::intptr_t> requests;
+    set_FundFlowFactory([&](plat::Window*, std::uint32_t goods, int, int) {
+        requests.push_back(static_cast<std::intptr_t>(requests.size()) + 1);
+        return std::make_unique<ServedFundFlow>(goods, requests.back(), std::vector<stInstitutionFlow>{});
+    });
+    struct FactoryReset {
+        ~FactoryReset() { set_FundFlowFactory(nullptr); }
+    } factory_reset;
+    const std::vector<stMinute_T> day = walk(kDates[4], kDay, 1000, 10);
+    const auto minutes = [&](std::size_t n) {
+        return std::vector<stMinute_T>(day.begin(), day.begin() + static_cast<std::ptrdiff_t>(n));
+    };
+    api.answer(1, minutes(30), 1000);
+    open(1, 300);
+    auto pane = sub(kFundFlowPaneName, 300, 520);
+    ASSERT_EQ(requests.size(), 1u);
+    struct Step {
+        const char* what;
+        std::size_t minutes;     // the time-share's minutes pushed, or
+        std::intptr_t answer;    // the answer to this request number
+        std::size_t asked;
+    };
+    const Step steps[] = {
+        {"the newest minute again", 30, 0, 1},
+        {"a new minute while the request is unanswered", 31, 0, 1},
+        {"its answer: the new minute is asked at once", 0, 1, 2},
+        {"the same minute pushed again", 31, 0, 2},
+        {"a new minute, the request unanswered", 32, 0, 2},
+        {"a second one: the unanswered request is given up", 33, 0, 3},
+        {"the given-up request's late answer is not taken", 0, 2, 3},
+        {"the answer: nothing new to ask", 0, 3, 3},
+        {"a new minute, nothing outstanding", 34, 0, 4},
+    };
+    for (const Step& s : steps) {
+        if (s.answer != 0) {
+            pane->DealCustomizedMessage(UM_BREAKEVENDATACOMING, s.answer, 0);
+        } else {
+            // A push is answered from the newest minute held on.
+            const auto held = static_cast<std::ptrdiff_t>(block.main_Data()->chart_Records().size());
+            api.answer(1, {day.begin() + held - 1, day.begin() + static_cast<std::ptrdiff_t>(s.minutes)}, 1000);
+            block.DealCustomizedMessage(UM_TIMEDATACOMING, 0x10000, (11 << 16) | 1);
+            ASSERT_EQ(block.main_Data()->chart_Records().size(), s.minutes) << s.what;
+        }
+        EXPECT_EQ(requests.size(), s.asked) << s.what;
+    }
 }
 
 TEST_F(TimeBlock, TradingSystemSignalsMarkTheirMinutes) {

@@ -1,7 +1,9 @@
 // The 资金流向 content over the real data path: Feedport starts Feedhost over
 // a seeded installation (market simulator for the goods), Feedhost fetches
 // the fund-flow answers from the local HTTP host, the day file comes over
-// HTTP into the cache folder, and the K-line pane "机构筹码" gets its data.
+// HTTP into the cache folder, and the K-line pane "机构筹码" gets its data;
+// the time-share's "机构筹码" pane follows a market that trades on.
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,7 @@
 #include "index_block.h"
 #include "k_data.h"
 #include "quantcore/data/data_api.h"
+#include "quantcore/store/formula_tree.h"
 #include "qvutility.h"
 #include "system/ini_file.h"
 #include "system/system.h"
@@ -35,6 +38,9 @@
 #include "testkit/support/wait_for.h"
 #include "testkit/world/world.h"
 #include "theme.h"
+#include "time_chart_content.h"
+#include "time_sub_block.h"
+#include "ui/image.h"
 #include "ui/window.h"
 
 namespace {
@@ -264,6 +270,179 @@ TEST_F(FundFlowFeedhost, MinuteFlowsTakeTheTimeSharesLabelOfTheirMinute) {
         EXPECT_EQ(f.time, l.end * 100000) << l.start;
         EXPECT_EQ(f.buy, static_cast<double>(at->main_in));
     }
+}
+
+// The time-share page over a market that trades on (a simulated minute a
+// second from 10:00 of the world's last day) and a fund-flow service that
+// answers the minutes ended at the market's clock, as the demo's does.
+class FundFlowTimeShare : public FundFlowFeedhost {
+protected:
+    // The page window: relays the data service's arrivals to the content as
+    // the main view does, and paints it.
+    class Page : public plat::Window {
+    public:
+        CTimeChartContent* content = nullptr;
+        plat::LResult handleMessage(plat::Message& m) override {
+            if (content != nullptr && m.id >= 45421 && m.id <= 45441) {
+                content->DealCustomizedMessage(static_cast<int>(m.id), {m.wparam, m.lparam});
+                return 0;
+            }
+            return plat::Window::handleMessage(m);
+        }
+        ~Page() override { destroy(); }
+    };
+
+    void SetUp() override {
+        FundFlowFeedhost::SetUp();
+        if (HasFatalFailure()) return;
+        sim_.reset();
+        testkit::marketsim::SimConfig config;
+        config.start_time =
+            static_cast<std::uint64_t>(world_->tradingDays().back()) * 1000000000ULL + 100000000ULL;
+        config.speed = 60;
+        sim_ = std::make_unique<testkit::marketsim::MarketSim>(*world_, config);
+        ASSERT_TRUE(sim_->start(0));
+        std::ofstream(home_ / "wirelink.ini")
+            << "servers=127.0.0.1:" << sim_->port() << "\nuser=demo\npassword=demo\nauth_type=1\n";
+        testkit::FundFlowServiceConfig flows;
+        flows.days = [this](const std::string& code) {
+            return share_ != nullptr && code == share_->code ? world_->tradingDays() : std::vector<int>{};
+        };
+        flows.day_amount = [this](const std::string&, int date) {
+            const world::Quote now = world_->quoteAt(share_->id, sim_->now());
+            return date == now.tradingDay ? now.amount : 0.0;
+        };
+        flows.minutes = [this](const std::string&, int date) {
+            std::vector<testkit::FundFlowMinute> minutes;
+            const std::uint64_t now = sim_->now();
+            for (const world::Minute& m : world_->minutes(share_->id, date)) {
+                // A minute is known once it has ended; the service labels it by its start.
+                if (m.time > now) break;
+                const int end = static_cast<int>(m.time / 10000000ULL % 100) * 60 +
+                                static_cast<int>(m.time / 100000ULL % 100);
+                const int start = (end + 1439) % 1440;
+                minutes.push_back({start / 60 * 100 + start % 60, m.amount});
+            }
+            return minutes;
+        };
+        timed_routes_ = std::make_unique<testkit::FundFlowRoutes>(flows);
+        timed_routes_->addRoutes(timed_server_);
+        ASSERT_TRUE(timed_server_.start());
+        const std::wstring base = plat::text::fromUtf8(timed_server_.baseUrl());
+        for (const wchar_t* key : {L"order_url", L"fundflow_url", L"file_url"})
+            plat::sys::writePrivateProfileString(L"FundFlow", key, base, home_ / "sys" / "talvor.ini");
+        reloadFundFlowServices();
+        std::error_code ec;
+        const fs::path bin = testkit::testFolders().testBin / "sys";
+        for (const char* item : {"Inspect.xml", "pic", "scripts"})
+            fs::copy(bin / item, home_ / "sys" / item,
+                     fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
+        quantcore::data::setDataApi(quantcore::data::offlineDataApi());
+        const auto fml = testkit::testFolders().testBin / "Data" / "SysFml.fal";
+        ASSERT_GT(CFormulaTree::instance()->Load(plat::text::fromUtf8(fml.string())), 0);
+        // As the program's composition root installs it.
+        register_FundFlowIndicatorSource();
+        ASSERT_TRUE(page_.create(nullptr, plat::Rect::fromSize(0, 0, 1000, 600),
+                                 plat::ws::Frameless | plat::ws::Visible));
+    }
+    void TearDown() override {
+        page_.content = nullptr;
+        content_.reset();
+        set_FundFlowFactory(nullptr);
+        // The service reads the market's clock: it stops before the market.
+        testkit::endFeedhostService();
+        timed_server_.stop();
+        FundFlowFeedhost::TearDown();
+    }
+    // Requests of today's minute flows so far.
+    int minuteRequests() const {
+        int n = 0;
+        for (const auto& r : timed_server_.requests()) n += r.path == "/kmr/stockmins.ashx" ? 1 : 0;
+        return n;
+    }
+
+    std::unique_ptr<testkit::FundFlowRoutes> timed_routes_;
+    testkit::HttpServer timed_server_;
+    Page page_;
+    std::unique_ptr<CTimeChartContent> content_;
+};
+
+// The pane asks for the figures again as the time-share gets new minutes,
+// at most once a minute: the minutes that ended since get their figures,
+// and a minute without a figure (the one still forming) shows none, not 0.
+TEST_F(FundFlowTimeShare, InstitutionPaneGetsTheFiguresOfEachNewMinute) {
+    content_ = std::make_unique<CTimeChartContent>();
+    ASSERT_TRUE(content_->Create(&page_));
+    page_.content = content_.get();
+    content_->SetRect({0, 0, 1000, 600});
+    content_->RecvLinkInfo({share_->id, 0});
+    CTimeChartData* minutes = content_->get_ptrTimeChartBlock()->main_Data();
+    // The first load is asked again while the data service signs in.
+    ASSERT_TRUE(testkit::pumpUntil(
+        [&] {
+            if (minutes->chart_Records().empty()) content_->get_data();
+            return !minutes->chart_Records().empty();
+        },
+        60s));
+    CTimeSubBlock* pane = nullptr;
+    for (const auto& sub : content_->sub_Charts())
+        if (sub->get_Name() == kFundFlowPaneName) pane = sub.get();
+    ASSERT_NE(pane, nullptr);
+    CSelfGraph_Data* data = pane->data();
+    // The hhmm of the newest minute with figures; 0 before any.
+    const auto newest_figured = [&] {
+        const auto& flow = data->institution_Flow();
+        return flow.empty() ? std::int64_t{0} : flow.back().time / 100000;
+    };
+    // Minutes that were asked while the service signed in are asked again
+    // with the next minute; the first figures come with some minute.
+    ASSERT_TRUE(testkit::pumpUntil([&] { return newest_figured() != 0; }, 60s));
+    const std::int64_t first = newest_figured();
+    const std::size_t held = minutes->chart_Records().size();
+    const int requests = minuteRequests();
+    // Three more minutes end and their figures come.
+    ASSERT_TRUE(testkit::pumpUntil(
+        [&] {
+            const std::int64_t now = newest_figured();
+            return now / 100 * 60 + now % 100 >= first / 100 * 60 + first % 100 + 3;
+        },
+        60s))
+        << "newest figures at " << newest_figured() << ", first at " << first;
+    const std::size_t grown = minutes->chart_Records().size() - held;
+    EXPECT_GE(grown, 3u);
+    // One request a minute at most (the one answering now may be one more).
+    EXPECT_LE(minuteRequests() - requests, static_cast<int>(grown) + 1);
+
+    // Every minute of the time-share reads its own record's figures; the
+    // minutes with none (the forming one) read the empty value, not 0.
+    const auto& flow = data->institution_Flow();
+    const auto& records = minutes->chart_Records();
+    int figured = 0, empty = 0;
+    for (std::size_t bar = 0; bar < records.size(); ++bar) {
+        const std::int64_t hhmm = records[bar].hhmm;
+        const auto at = std::find_if(flow.begin(), flow.end(),
+                                     [&](const stInstitutionFlow& f) { return f.time / 100000 == hhmm; });
+        const int i = static_cast<int>(bar);
+        if (at == flow.end()) {
+            ++empty;
+            for (int line = 0; line < 3; ++line)
+                EXPECT_EQ(data->get_Value(line, i, L""), static_cast<double>(kEmptyFloat)) << hhmm;
+            continue;
+        }
+        ++figured;
+        EXPECT_EQ(data->get_Value(0, i, L""), static_cast<double>(static_cast<float>(at->buy))) << hhmm;
+        EXPECT_EQ(data->get_Value(1, i, L""), static_cast<double>(static_cast<float>(at->sell))) << hhmm;
+    }
+    EXPECT_GT(figured, 3);
+    EXPECT_LE(empty, 2);
+    // The pane's scale is its figures' own.
+    EXPECT_NE(pane->high(), kEmptyDouble);
+    plat::Image picture(1000, 600, plat::Image::Format::Rgb32);
+    {
+        plat::Canvas dc(picture);
+        content_->Paint(&dc, {0, 0, 1000, 600});
+    }
+    EXPECT_TRUE(picture.save(std::string(PANELS_SHOT_DIR) + "fundflow_timeshare_institution.png"));
 }
 
 }  // namespace
