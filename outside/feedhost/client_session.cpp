@@ -24,8 +24,8 @@ void postSafely(Outbox& outbox, Encode encode) noexcept {
 
 }  // namespace
 
-ClientSession::ClientSession(std::uint64_t id, std::shared_ptr<Outbox> outbox)
-    : id_(id), outbox_(std::move(outbox)) {}
+ClientSession::ClientSession(std::uint64_t id, std::shared_ptr<Outbox> outbox, std::size_t maxItems)
+    : id_(id), outbox_(std::move(outbox)), maxItems_(maxItems) {}
 
 ClientSession::~ClientSession() {
     outbox_->close();
@@ -89,11 +89,14 @@ void ClientSession::registerUserIndexNotice(DataService& service) {
     userIndexNotice_ = true;
 }
 
-void ClientSession::addRef(DataService& service, std::uint32_t id, eDataType_T type, eTimePeriod_T period) {
+bool ClientSession::addRef(DataService& service, std::uint32_t id, eDataType_T type, eTimePeriod_T period) {
     std::lock_guard lock(mutex_);
-    if (closed_) return;
+    if (closed_) return true;
+    const std::tuple<std::uint32_t, int, int> key{id, type, period};
+    if (references_.size() >= maxItems_ && references_.find(key) == references_.end()) return false;
     service.AttendDataAddRef(id, type, period);
-    ++references_[{id, type, period}];
+    ++references_[key];
+    return true;
 }
 
 bool ClientSession::release(DataService& service, std::uint32_t id, eDataType_T type, eTimePeriod_T period) {

@@ -23,7 +23,8 @@ namespace feedhost {
 
 class ClientSession {
 public:
-    ClientSession(std::uint64_t id, std::shared_ptr<Outbox> outbox);
+    // `maxItems`: the distinct items the client may hold references of.
+    ClientSession(std::uint64_t id, std::shared_ptr<Outbox> outbox, std::size_t maxItems = 65536);
     ~ClientSession();
 
     std::uint64_t id() const { return id_; }
@@ -37,7 +38,10 @@ public:
     void registerFetchDataNotice(DataService& service);
     void registerUserIndexNotice(DataService& service);
 
-    void addRef(DataService& service, std::uint32_t id, eDataType_T type, eTimePeriod_T period);
+    // One more reference of the item; false, with nothing subscribed, when
+    // the item is new and the client already holds maxItems items.
+    bool addRef(DataService& service, std::uint32_t id, eDataType_T type, eTimePeriod_T period);
+    std::size_t maxItems() const { return maxItems_; }
     // Drops one of this client's own references; a release without a
     // reference of this client is refused (false), so one client can never
     // end another client's subscription.
@@ -56,6 +60,7 @@ private:
 
     const std::uint64_t id_;
     const std::shared_ptr<Outbox> outbox_;
+    const std::size_t maxItems_;
     mutable std::mutex mutex_;
     bool closed_ = false;
     std::array<bool, 9> pullSlots_{};

@@ -153,7 +153,14 @@ const CommandHandler kHandlers[] = {
         const auto type = in.enumeration<eDataType_T>();
         const auto period = in.enumeration<eTimePeriod_T>();
         check(in);
-        c.session.addRef(c.service, id, type, period);
+        // Through the rate-limited reporter: a client past its bound may go
+        // on subscribing in a loop.
+        if (!c.session.addRef(c.service, id, type, period))
+            fgapi::reportFault("pipe client " + std::to_string(c.session.id()),
+                               "subscription to (" + std::to_string(id) + ", " + std::to_string(type) + ", " +
+                                   std::to_string(period) + ") refused: the client already holds " +
+                                   std::to_string(c.session.maxItems()) +
+                                   " items, more than any screen shows");
     }),
     handler<kAttendDataRelease>([](C& c, A& in) {
         const auto id = in.u32();

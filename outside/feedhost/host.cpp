@@ -39,7 +39,8 @@ std::shared_ptr<ClientSession> Host::sessionOrNew(ClientId client) {
             [transport, client](const Message& m) { return transport->push(client, m); },
             [transport, client] { return transport->busy(client); }, options_.outboxCapacity,
             "client " + std::to_string(client));
-        session = std::make_shared<ClientSession>(client, std::move(outbox));
+        session =
+            std::make_shared<ClientSession>(client, std::move(outbox), options_.maxSubscriptionsPerClient);
     }
     return session;
 }

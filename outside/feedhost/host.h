@@ -47,6 +47,10 @@ struct HostOptions {
     // commodity of a market (65,536 ids of 4 bytes) with a few titles,
     // about 260 KB; a longer frame drops that client before it is read.
     std::uint32_t maxRequestBytes = 4u << 20;
+    // Distinct items (id, kind, period) one client may subscribe to at once.
+    // A screen shows a few thousand at most; a subscription beyond is
+    // refused with a reason.
+    std::size_t maxSubscriptionsPerClient = 65536;
 };
 
 class Host {

@@ -417,6 +417,40 @@ TEST_F(HostTest, DisconnectGivesBackWhatTheClientStillHolds) {
     EXPECT_EQ(service_.calls(), std::vector<std::string>{"AttendDataRelease(600002,5,0)"});
 }
 
+// One client holds no more than its bound of distinct items: a subscription
+// to one more is refused with a reason, nothing subscribed; the items it
+// holds may still gain references, and once it lets one go a new one is
+// taken. Other clients have bounds of their own.
+TEST_F(HostTest, ASubscriptionBeyondTheClientsBoundIsRefusedWithAReason) {
+    std::vector<std::string> lines;
+    std::mutex mutex;
+    fgapi::setFaultSink([&](const std::string& line) {
+        std::lock_guard lock(mutex);
+        lines.push_back(line);
+    });
+    HostOptions options;
+    options.maxSubscriptionsPerClient = 2;
+    host_ = std::make_unique<Host>(service_, transport_, options);
+    static ClientId run = 0;  // faults are rate-limited per client: each run has its own
+    const ClientId client = 1000 + 10 * ++run;
+    send(client, rq::AttendDataAddRef(600000, DATATYPE_QUOTE, PERIOD_NONE));
+    send(client, rq::AttendDataAddRef(600001, DATATYPE_QUOTE, PERIOD_NONE));
+    service_.clearCalls();
+    send(client, rq::AttendDataAddRef(600002, DATATYPE_QUOTE, PERIOD_NONE));
+    send(client, rq::AttendDataAddRef(600000, DATATYPE_QUOTE, PERIOD_NONE));
+    EXPECT_EQ(service_.calls(), std::vector<std::string>{"AttendDataAddRef(600000,2,0)"});
+    send(client + 1, rq::AttendDataAddRef(600002, DATATYPE_QUOTE, PERIOD_NONE));
+    send(client, rq::AttendDataRelease(600001, DATATYPE_QUOTE, PERIOD_NONE));
+    service_.clearCalls();
+    send(client, rq::AttendDataAddRef(600002, DATATYPE_QUOTE, PERIOD_NONE));
+    EXPECT_EQ(service_.calls(), std::vector<std::string>{"AttendDataAddRef(600002,2,0)"});
+    fgapi::setFaultSink(nullptr);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("pipe client " + std::to_string(client)), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("(600002, 2, 0) refused: the client already holds 2 items"), std::string::npos)
+        << lines[0];
+}
+
 TEST_F(HostTest, ShutdownEndsEveryClient) {
     send(1, rq::AttendDataPushRegister(DATATYPE_HISTORY));
     send(2, rq::Empty(feedport::kEventNoticeRegister));
