@@ -160,6 +160,21 @@ std::shared_ptr<stTitleFetchData> CQuotationDataBase<T>::GetData(const CGridCtrl
     return v == r->second.end() ? nullptr : v->second;
 }
 
+namespace {
+
+// Each cached row keeps its grid row in the colour field of its pseudo title
+// (kPseudoTitleRowKey); the fetched record has no field of its own for it.
+int rowOfKey(const stTitleFetchData& key) { return key.colour; }
+void setRowOfKey(stTitleFetchData& key, int row) { key.colour = row; }
+
+}  // namespace
+
+template <class T>
+int CQuotationDataBase<T>::GetRowOfGoods(const CGridCtrlEx* grid, std::uint32_t id) const {
+    const auto key = GetDataByID(grid, id, kPseudoTitleRowKey);
+    return key ? rowOfKey(*key) : -1;
+}
+
 template <class T>
 std::shared_ptr<stTitleFetchData> CQuotationDataBase<T>::GetDataByID(const CGridCtrlEx* grid, std::uint32_t id,
                                                                      int title) const {
@@ -223,7 +238,7 @@ void CQuotationDataBase<T>::ProcData(bool push, unsigned gridCount, unsigned row
                         std::shared_ptr<stTitleFetchData>(row, &(*row)[j]);
                 const int key = position + fixedRows;
                 auto trailing = std::make_shared<stTitleFetchData>((*row)[titleCount]);
-                trailing->colour = key;
+                setRowOfKey(*trailing, key);
                 values[kPseudoTitleRowKey] = trailing;
                 page[key] = std::move(values);
             }
@@ -343,7 +358,7 @@ void CQuotationData::MoveRow(const CGridCtrlEx* grid, int from, int to) {
         auto keyValue = values.find(kPseudoTitleRowKey);
         if (keyValue == values.end() || !keyValue->second) return false;
         keyValue->second = std::make_shared<stTitleFetchData>(*keyValue->second);
-        keyValue->second->colour = key;
+        setRowOfKey(*keyValue->second, key);
         if (auto number = values.find(kTitleRowNumber); number != values.end() && number->second) {
             number->second = std::make_shared<stTitleFetchData>(*number->second);
             number->second->text = std::to_wstring(key);
@@ -377,7 +392,7 @@ void CQuotationData::DeleteRow(const CGridCtrlEx*, int row) {
         if (keyValue == it->second.end() || !keyValue->second) continue;
         TitleMap values = it->second;
         values[kPseudoTitleRowKey] = std::make_shared<stTitleFetchData>(*keyValue->second);
-        values[kPseudoTitleRowKey]->colour = k - 1;
+        setRowOfKey(*values[kPseudoTitleRowKey], k - 1);
         page[k - 1] = std::move(values);
     }
     page.erase(last);

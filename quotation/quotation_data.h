@@ -67,6 +67,8 @@ public:
 
     std::shared_ptr<stTitleFetchData> GetData(const CGridCtrlEx* grid, int row, int title) const;
     std::shared_ptr<stTitleFetchData> GetDataByID(const CGridCtrlEx* grid, std::uint32_t id, int title) const;
+    // The grid row that shows goods `id`; -1 when it is not on the page.
+    int GetRowOfGoods(const CGridCtrlEx* grid, std::uint32_t id) const;
     CRange GetRange(const CGridCtrlEx* grid) const;
     std::uint32_t GetBlock(const CGridCtrlEx* grid) const;
     // How many fetched pages were taken into the cache: another number

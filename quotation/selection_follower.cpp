@@ -26,10 +26,9 @@ template <class T>
 void SelectionFollower::follow(CGridCtrlEx* grid, const CQuotationDataBase<T>& data) {
     if (!grid || m_nGoods == 0) return;
     const CCellID focus = grid->GetFocusCell();
-    if (const auto key = data.GetDataByID(grid, m_nGoods, kPseudoTitleRowKey)) {
-        m_nRow = key->colour;
-        if (key->colour != focus.row)
-            grid->SelectRowAt(key->colour, focus.IsValid() ? focus.col : grid->GetFixedColumnCount());
+    if (const int row = data.GetRowOfGoods(grid, m_nGoods); row >= 0) {
+        m_nRow = row;
+        if (row != focus.row) grid->SelectRowAt(row, focus.IsValid() ? focus.col : grid->GetFixedColumnCount());
         return;
     }
     // The goods left the page: its old row now shows another one.

@@ -342,20 +342,20 @@ TEST_F(ListEndToEnd, TheSelectionStaysOnTheClickedGoodsThroughTheMarketsReSorts)
         return testkit::pumpUntil(
             [&] {
                 const CCellID focus = grid->GetFocusCell();
-                const auto key = list->GetDataSource()->GetDataByID(grid, chosen, kPseudoTitleRowKey);
-                if (key && focus.row != key->colour) {
-                    why = "the goods is in row " + std::to_string(key->colour) + ", the focus in row " +
+                const int row = list->GetDataSource()->GetRowOfGoods(grid, chosen);
+                if (row >= 0 && focus.row != row) {
+                    why = "the goods is in row " + std::to_string(row) + ", the focus in row " +
                           std::to_string(focus.row);
                     return true;
                 }
                 const CRange shown = list->GetDataSource()->GetRange(grid);
-                if (!key && focus.IsValid() && focus.row >= shown.first && focus.row <= shown.last) {
+                if (row < 0 && focus.IsValid() && focus.row >= shown.first && focus.row <= shown.last) {
                     why = "the goods is off the page, row " + std::to_string(focus.row) + " is still highlighted";
                     return true;
                 }
-                if (key && key->colour != lastRow) ++moves;
-                if (!key) ++offPage;
-                lastRow = key ? key->colour : -1;
+                if (row >= 0 && row != lastRow) ++moves;
+                if (row < 0) ++offPage;
+                lastRow = row;
                 return until() && pages_ - from >= pages;
             },
             std::chrono::seconds(60));
@@ -382,7 +382,7 @@ TEST_F(ListEndToEnd, TheSelectionStaysOnTheClickedGoodsThroughTheMarketsReSorts)
     grid->dispatch(plat::WM_LBUTTONUP, 0, plat::pointToLParam(header));
     ASSERT_TRUE(follow([&] { return true; }, 2));
     EXPECT_EQ(why, "") << "after the second header click";
-    if (list->GetDataSource()->GetDataByID(grid, chosen, 6)) {
+    if (list->GetDataSource()->GetRowOfGoods(grid, chosen) >= 0) {
         EXPECT_EQ(list->GetCurrentCommodity(), chosen);
     }
 }
@@ -475,14 +475,13 @@ TEST_F(ListEndToEnd, TheBoardsSelectionStaysOnTheClickedStockThroughTheMarketsRe
             if (boardPages_ == seen) return false;
             seen = boardPages_;
             const CCellID focus = risers->GetFocusCell();
-            const auto key = board->GetDataSource()->GetDataByID(risers, chosen, kPseudoTitleRowKey);
-            const int row = key ? key->colour : -1;
+            const int row = board->GetDataSource()->GetRowOfGoods(risers, chosen);
             if (focus.row != row) {
                 why = "the stock is in row " + std::to_string(row) + ", the focus in row " + std::to_string(focus.row);
                 return true;
             }
             const std::vector<int> shown = test::highlightedRows(risers, 0, CQuotationBoard::kRowsPerList - 1, 1);
-            if (shown != (key ? std::vector<int>{row} : std::vector<int>{})) {
+            if (shown != (row >= 0 ? std::vector<int>{row} : std::vector<int>{})) {
                 why = "row " + std::to_string(row) + " holds the stock, " + std::to_string(shown.size()) +
                       " rows are highlighted";
                 return true;
@@ -492,7 +491,7 @@ TEST_F(ListEndToEnd, TheBoardsSelectionStaysOnTheClickedStockThroughTheMarketsRe
                     why = "list " + std::to_string(i) + " has a focus cell";
                     return true;
                 }
-            if (row != lastRow) ++(key ? moves : out);
+            if (row != lastRow) ++(row >= 0 ? moves : out);
             lastRow = row;
             return moves + out > 0 && boardPages_ - from >= 3;
         },
