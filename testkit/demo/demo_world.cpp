@@ -17,6 +17,7 @@
 #include "testkit/demo/demo_cloud.h"
 #include "testkit/demo/demo_install.h"
 #include "testkit/demo/demo_settings.h"
+#include "testkit/demo/demo_stock_share.h"
 #include "testkit/driversim/driver_sim.h"
 #include "testkit/driversim/service_list.h"
 #include "testkit/hisarchive/his_archive.h"
@@ -172,7 +173,7 @@ struct DemoWorld::Peers {
     static std::map<std::uint32_t, IndexGroupsOfGoods> indexGroupsOf(const world::World& world) {
         std::map<std::uint32_t, IndexGroupsOfGoods> groups;
         for (const world::Commodity& c : world.commodities())
-            groups[c.id] = IndexGroupRoutes::fromIndicators(c.id, {"MACD", "KDJ", "RSI", "BOLL"});
+            groups[c.id] = IndexGroupRoutes::fromIndicators(c.id, IndexGroupRoutes::servedIndicators());
         return groups;
     }
 
@@ -322,6 +323,9 @@ bool DemoWorld::start() {
         peers->login.addAccount(user.name, account);
         peers->imWeb.addAccount(user.name);
         peers->imWeb.addPassportUser(user.name, user.password);
+        // The custom-stock service knows a user by the sign-in cookie the
+        // login service gives and the terminal sends.
+        peers->customStocks.signIn(user.token, user.name);
     }
     LoginAccount guest;
     guest.password = kGuestPassword;
@@ -444,6 +448,11 @@ bool DemoWorld::start() {
     peers->zbyShare.addRoutes(http);
     peers->imWeb.install(http);
     peers->live.install(http);
+    // The stock-sharing page lists the signed-in user's 自选股 as the
+    // terminal keeps them, at the market's prices of the moment.
+    peers->roomPages.setStocks([this, market = &peers->market](const HttpRequest& request) {
+        return demoStockShare(folder_, *played_.load(), market->now(), request);
+    });
     peers->roomPages.addRoutes(http);
     peers->index.install(http);
     peers->cloud.install(http);
