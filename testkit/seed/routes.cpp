@@ -34,12 +34,20 @@ void CustomStockService::install(HttpServer& server) {
     server.route("POST", "/custom/default", [this](const HttpRequest& r) { return defaultList(r); });
 }
 
-std::string CustomStockService::userOf(const HttpRequest& request) {
+void CustomStockService::signIn(const std::string& loginStateCookie, const std::string& user) {
+    std::lock_guard<std::mutex> g(lock_);
+    signedIn_[loginStateCookie] = user;
+}
+
+std::string CustomStockService::userOf(const HttpRequest& request) const {
     auto it = request.headers.find("cookie");
     if (it == request.headers.end()) return {};
-    static const std::regex user(R"((?:^|;\s*)user=([^;]*))");
+    static const std::regex state(R"((?:^|;)\s*LoginStateCookie=([^;]*))");
     std::smatch m;
-    return std::regex_search(it->second, m, user) ? m[1].str() : std::string();
+    if (!std::regex_search(it->second, m, state)) return {};
+    std::lock_guard<std::mutex> g(lock_);
+    const auto user = signedIn_.find(m[1].str());
+    return user == signedIn_.end() ? std::string() : user->second;
 }
 
 void CustomStockService::setState(const std::string& user, std::uint64_t version, std::vector<Group> groups) {

@@ -1,7 +1,8 @@
 #pragma once
 // HTTP route modules of the testkit host for the data service:
 // - the custom-stock synchronisation service (state, upload, default list),
-//   one state per user, the user named by the "user" cookie;
+//   one state per user, the user known by the sign-in cookie the terminal
+//   sends ("LoginStateCookie=<token>;SnapCookie=<snap>;");
 // - the pre-market update files (a zip of SQL scripts, gzip JSON documents).
 
 #include <cstdint>
@@ -27,6 +28,9 @@ public:
     // GET /custom/state, POST /custom/upload, POST /custom/default.
     void install(HttpServer& server);
 
+    // A user signed in with this login state cookie (the token the login
+    // service gave): requests carrying it are that user's.
+    void signIn(const std::string& loginStateCookie, const std::string& user);
     void setState(const std::string& user, std::uint64_t version, std::vector<Group> groups);
     std::uint64_t version(const std::string& user) const;
     std::vector<Group> groups(const std::string& user) const;
@@ -40,7 +44,8 @@ private:
         std::vector<std::string> uploads;
         std::vector<std::uint32_t> defaultList;
     };
-    static std::string userOf(const HttpRequest& request);
+    // The signed-in user of the request's cookies; empty when unknown.
+    std::string userOf(const HttpRequest& request) const;
     HttpResponse state(const HttpRequest& request);
     HttpResponse upload(const HttpRequest& request);
     HttpResponse defaultList(const HttpRequest& request);
@@ -48,6 +53,7 @@ private:
 
     mutable std::mutex lock_;
     std::map<std::string, State> users_;
+    std::map<std::string, std::string> signedIn_;  // login state cookie -> user
     int nextGroupId_ = 5000;
 };
 

@@ -9,6 +9,9 @@ namespace {
 
 using Group = testkit::seed::CustomStockService::Group;
 
+// The cookie line the terminal hands the data service after its sign-in.
+constexpr const char* kCookieLine = "LoginStateCookie=secret-token;SnapCookie=secret-tokenS;";
+
 struct CustomSync : StoreTest {
     void SetUp() override {
         StoreTest::SetUp();
@@ -20,7 +23,9 @@ struct CustomSync : StoreTest {
         g_dbmgr.CloseAllDB();
         ASSERT_TRUE(testkit::seed::writeConfigDb(path("/Data/talvor_config.dat"), options));
         mgr().SetClock([this] { return clock; });
-        setUser("alice", "user=alice; token=secret-token");
+        // Signed in as the terminal is: the cookie line of its sign-in.
+        service.signIn("secret-token", "alice");
+        setUser("alice", kCookieLine);
     }
     void TearDown() override {
         server.stop();
@@ -51,7 +56,7 @@ TEST_F(CustomSync, UploadsTheDifferenceAgainstTheBaseline) {
     EXPECT_EQ(service.groups("alice").size(), 2u);
     EXPECT_EQ(members(kDefaultUserBlock), (std::vector<std::string>{"1600000", "2000001"}));
     // The cookie went to the server and never into a log.
-    EXPECT_EQ(server.requests().front().headers.at("cookie"), "user=alice; token=secret-token");
+    EXPECT_EQ(server.requests().front().headers.at("cookie"), kCookieLine);
     EXPECT_EQ(errorLog().find("secret-token"), std::string::npos);
 }
 
