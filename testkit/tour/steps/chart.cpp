@@ -33,6 +33,7 @@
 #include "text/text.h"
 #include "theme.h"
 #include "time_chart_content.h"
+#include "time_sub_block.h"
 #include "title_group_mgr.h"
 #include "ui/application.h"
 #include "ui/image.h"
@@ -145,6 +146,27 @@ fs::path stepTimeShareAndBack(TourContext& tour) {
                    },
                    kUiLimit),
                "F5 did not turn the K-line into the goods' time-share");
+    // A share's time-share shows its 机构筹码 pane: the picture waits for
+    // the pane's figures, which reach the minute before the forming one.
+    std::string flows = "none";
+    const bool figured = pumpUntil(
+        [&] {
+            CTimeChartContent* t = findContent<CTimeChartContent>(tour.page());
+            if (t == nullptr) return false;
+            const CTimeSubBlock* pane = nullptr;
+            for (const auto& sub : t->sub_Charts())
+                if (sub->get_Name() == kFundFlowPaneName) pane = sub.get();
+            if (pane == nullptr) return true;
+            const auto& minutes = t->get_ptrTimeChartBlock()->main_Data()->chart_Records();
+            const auto& flow = pane->data()->institution_Flow();
+            if (minutes.size() < 2 || flow.empty()) return false;
+            const std::int64_t newest = flow.back().time / 100000;
+            flows = std::to_string(newest) + " of " + std::to_string(minutes.back().hhmm);
+            return newest >= minutes[minutes.size() - 2].hhmm;
+        },
+        kDataLimit);
+    expectTrue(figured,
+               "the time-share's 机构筹码 pane has no figures up to its newest minutes (" + flows + ")");
     const fs::path shot = tour.picture("time-share");
     tour.pressF5();
     expectTrue(pumpUntil(
