@@ -1,8 +1,10 @@
 #include "testkit/demo/demo_install.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <string_view>
 #include <sys/stat.h>
 #include <system_error>
@@ -35,26 +37,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Programs of the build that are tools of the tests, never part of an
-// installation.
-// The build folder also holds the tests, benches, fuzz replays and our
-// stand-in servers; the installation holds only the system's own programs.
-bool isTestProgram(const std::string& name) {
-    static constexpr std::string_view kPrefixes[] = {"fuzz_", "bench_", "pipeattack", "talvor-seed", "talvor-tour",
-                                                     "talvor-demo-world", "marketsim", "pickhost", "sysfml_build"};
-    static constexpr std::string_view kEndings[] = {"_tests", "_bench", "_server", "-standin", "_standin.so",
-                                                    "_test_peer", "test_helper"};
-    const std::string_view view(name);
-    for (std::string_view prefix : kPrefixes)
-        if (view.starts_with(prefix)) return true;
-    for (std::string_view end : kEndings)
-        if (view.ends_with(end)) return true;
-    return view.find("_test_") != std::string_view::npos;
+// The build folder also holds the tests, benches, fuzz replays, probes and
+// our stand-in servers; the installation holds only the system's own
+// programs, named here, and the libraries they load.
+bool isProductProgram(std::string_view name) {
+    static constexpr std::string_view kPrograms[] = {"Talvor", "TalvorLogin", "QirvoIMClient",
+                                                     "Qv3W",   "Feedhost",    "qvpop"};
+    return std::find(std::begin(kPrograms), std::end(kPrograms), name) != std::end(kPrograms);
 }
 
+// Libraries the tests load in place of the system's own or beside it.
+bool isTestLibrary(std::string_view name) {
+    return name.find("_test") != std::string_view::npos || name.find("standin") != std::string_view::npos;
+}
+
+bool isLibrary(std::string_view name) { return name.ends_with(".so"); }
+
 bool isProgramOrLibrary(const fs::directory_entry& entry) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0) return true;
+    if (isLibrary(entry.path().filename().string())) return true;
     std::error_code ec;
     const auto perms = entry.status(ec).permissions();
     return !ec && (perms & fs::perms::owner_exec) != fs::perms::none;
@@ -310,7 +310,7 @@ bool installPrograms(const fs::path& programs, const fs::path& folder, std::stri
         if (entry.is_directory(ec)) {
             if (!copyMissing(entry.path(), target, error)) return false;
         } else if (isProgramOrLibrary(entry)) {
-            if (isTestProgram(name)) continue;
+            if (isLibrary(name) ? isTestLibrary(name) : !isProductProgram(name)) continue;
             // A hard link, not a symbolic one: a program finds its
             // installation through its own file's folder. Renewed at every
             // start, since the linker replaces the build's file.

@@ -880,7 +880,8 @@ TEST(DemoDesktopEntry, ExecQuotesAndEscapesThePath) {
 }
 
 // The installation takes the system's programs and libraries from the build
-// folder and leaves its tests, benches, fuzz replays and stand-in servers.
+// folder and leaves its tests, benches, fuzz replays, probes and stand-in
+// servers, and any program the system does not name as its own.
 TEST(DemoInstall, OnlyTheSystemsOwnProgramsAreInstalled) {
     struct Row {
         const char* name;
@@ -896,6 +897,10 @@ TEST(DemoInstall, OnlyTheSystemsOwnProgramsAreInstalled) {
         {"talvor-demo-world", false}, {"qv3w-standin", false},     {"libmaintab_standin.so", false},
         {"feedport_test_peer", false}, {"libplat_ui_test_shape.so", false}, {"sysfml_build", false},
         {"pipeattack_host", false},
+        {"plat_curl_probe", false},   {"evaldesk_edit_stop_probe", false}, {"spot_no_transport_probe", false},
+        {"plat_web_test_probe", false}, {"start_reference", false},      {"platform_test_helper", false},
+        {"im-terminal-standin", false}, {"driversim_server", false},     {"a_new_tool", false},
+        {"libplat_core.so", true},    {"libplatform_test_plugin.so", false}, {"libbrowserhost_test_formula.so", false},
     };
     const fs::path root = fs::temp_directory_path() / "demo-install";
     const fs::path programs = root / "bin";
