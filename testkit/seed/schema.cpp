@@ -74,7 +74,9 @@ const std::vector<StoredStatement>& storedStatements() {
          "volume_info", "static-table-dyncreate"},
         {"create table if not exists block_code_info(fld_Blockid integer, fld_ID integer);", "block_code_info", "memory"},
         {"create table if not exists t_quote(" + quoteColumns("commodity_id") + ");", "t_quote", "memory dynamic"},
-        {"create view if not exists v_quote as select q.*, c.fld_Code, c.fld_Name, c.fld_Type, c.fld_Scale_Len from "
+        // A temporary view: a view of the memory database's own schema may
+        // not reach into the attached static database.
+        {"create temp view if not exists v_quote as select q.*, c.fld_Code, c.fld_Name, c.fld_Type, c.fld_Scale_Len from "
          "t_quote q left join static.code_info c on q.commodity_id = c.fld_ID;",
          "v_quote", "memory"},
         {"create table if not exists stockid_tab(ss_stockid integer, ss_stockname text);", "stockid_tab", "index"},

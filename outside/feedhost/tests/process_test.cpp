@@ -450,82 +450,124 @@ TEST_F(FeedhostProcess, TermSavesEveryBufferedHistoryBeforeEnding) {
 namespace feedhost {
 namespace {
 
-// A custom group of Shenzhen shares opened first thing, before anything
-// else has asked about that market (as at sign-in): its quotes come at
-// once, not after some other screen happens to ask about the market.
-TEST_F(FeedhostProcess, ACustomGroupOfOneMarketsSharesIsPricedFirstThing) {
-    const testkit::world::World world(testkit::world::WorldConfig::small());
-    testkit::marketsim::MarketSim sim(world);
-    ASSERT_NO_FATAL_FAILURE(installWithMarket(world, sim));
-    std::vector<std::uint32_t> ids;
-    for (const auto& c : world.commodities())
-        if (c.market == 2 && c.kind == testkit::world::Kind::AShare && ids.size() < 6) ids.push_back(c.id);
-    ASSERT_EQ(ids.size(), 6u);
-    // The user's second group, as the terminal keeps it in the client database.
-    const std::string user = testkit::seed::SeedOptions{}.user;
-    {
+// The data host with a custom group of six Shenzhen shares of the user's,
+// as the terminal keeps it in the client database, opened as a quote list
+// opens it.
+class CustomGroupOnTheHost : public FeedhostProcess {
+protected:
+    static constexpr std::uint32_t kGroup = 2u - 0x30000u;  // the user's second group
+    static constexpr auto kByGroupOrder = static_cast<eTitleID_T>(4096);
+
+    void SetUp() override {
+        FeedhostProcess::SetUp();
+        ASSERT_NO_FATAL_FAILURE(installWithMarket(world_, sim_));
+        for (const auto& c : world_.commodities())
+            if (c.market == 2 && c.kind == testkit::world::Kind::AShare && ids_.size() < 6) ids_.push_back(c.id);
+        ASSERT_EQ(ids_.size(), 6u);
+        const std::string user = testkit::seed::SeedOptions{}.user;
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open((root_ / "Data" / "talvor_client.dat").c_str(), &db), SQLITE_OK);
         std::string sql = "insert into block_info values(2,'','szgroup',NULL,1,'" + user + "');";
-        for (std::size_t i = 0; i < ids.size(); ++i)
-            sql += "insert into block_code_info values(2," + std::to_string(ids[i]) + "," + std::to_string(i) +
+        for (std::size_t i = 0; i < ids_.size(); ++i)
+            sql += "insert into block_code_info values(2," + std::to_string(ids_[i]) + "," + std::to_string(i) +
                    ",'" + user + "');";
         EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
         sqlite3_close(db);
-    }
-    const std::uint32_t group = 2u - 0x30000u;
-    const auto byGroupOrder = static_cast<eTitleID_T>(4096);
 
-    startFirst();
-    Incoming incoming;
-    ASSERT_EQ(pipelink_connect(kPipeName, 3000, &Incoming::collect, &incoming), 1);
-    stUserInfo info;
-    std::snprintf(info.username, sizeof info.username, "%s", user.c_str());
-    for (const auto& message :
-         {feedport::request::SetUserInfo(info, false), feedport::request::AttendDataPullRegister(DATATYPE_SORT),
-          feedport::request::AttendDataPushRegister(DATATYPE_SORT),
-          feedport::request::AttendDataAddRef(group, DATATYPE_SORT, PERIOD_NONE)})
-        ASSERT_GT(pipelink_send(message.data(), static_cast<int>(message.size())), 0);
-    const std::vector<stTitleDesc> columns{stTitleDesc{TITLE_LAST, 0}};
-    const auto page = [&](bool passive) {
+        startFirst();
+        ASSERT_EQ(pipelink_connect(kPipeName, 3000, &Incoming::collect, &incoming_), 1);
+        stUserInfo info;
+        std::snprintf(info.username, sizeof info.username, "%s", user.c_str());
+        for (const auto& message :
+             {feedport::request::SetUserInfo(info, false), feedport::request::AttendDataPullRegister(DATATYPE_SORT),
+              feedport::request::AttendDataPushRegister(DATATYPE_SORT),
+              feedport::request::AttendDataAddRef(kGroup, DATATYPE_SORT, PERIOD_NONE)})
+            ASSERT_GT(pipelink_send(message.data(), static_cast<int>(message.size())), 0);
+    }
+
+    std::shared_ptr<stQuoteListFetchData> page(bool passive, eTitleID_T column = kByGroupOrder,
+                                               unsigned direction = 1) {
         return feedport::decodeListPage(
-            ask(feedport::request::FetchTitleSortData(columns, group, byGroupOrder, 1, 0, 0, 20, passive)),
+            ask(feedport::request::FetchTitleSortData(columns_, kGroup, column, direction, 0, 0, 20, passive)),
             feedport::kFetchTitleSortData);
-    };
-    // The group lists its members before any price has come.
-    std::shared_ptr<stQuoteListFetchData> first;
-    ASSERT_TRUE(waitFor([&] {
-        first = page(false);
-        return first && first->ids.size() == ids.size();
-    })) << "the group lists no members";
-    EXPECT_EQ(first->ids, ids);
-    // From here the group reads again only when the data service tells it
-    // that something of the group arrived, as a list does.
-    const auto tells = [&] {
-        std::lock_guard lock(incoming.mutex);
+    }
+    // How many times the data service has told the group that something of
+    // it arrived.
+    std::size_t tells() {
+        std::lock_guard lock(incoming_.mutex);
         std::size_t n = 0;
-        for (const auto& [message, told] : incoming.messages)
+        for (const auto& [message, told] : incoming_.messages)
             if (message >= feedport::kDataArrivalFirst && message <= feedport::kDataArrivalLast &&
-                std::find(told.begin(), told.end(), group) != told.end())
+                std::find(told.begin(), told.end(), kGroup) != told.end())
                 ++n;
         return n;
-    };
-    const auto priced = [&] {
+    }
+    // Every row of the group's page has its price.
+    bool priced() {
         const auto rows = page(true);
-        if (!rows || rows->rows.size() != ids.size()) return false;
+        if (!rows || rows->rows.size() != ids_.size()) return false;
         for (const auto& row : rows->rows)
             if (!row || row->empty() || row->front().text == L"--" || row->front().text == L"0.00") return false;
         return true;
-    };
-    std::size_t read = 0;
-    EXPECT_TRUE(waitFor([&] {
-        const std::size_t now = tells();
-        if (now == read) return false;
-        read = now;
-        return priced();
-    })) << "the group was told " << read << " times, and its shares have no price";
-    // The server goes on pushing its members' quotes: each push tells it.
+    }
+    // Opens the group as a list does (one request, then it reads again only
+    // when told) and waits until it is priced; the number of tells read.
+    std::size_t openAndWaitForPrices() {
+        std::shared_ptr<stQuoteListFetchData> first;
+        EXPECT_TRUE(waitFor([&] {
+            first = page(false);
+            return first && first->ids.size() == ids_.size();
+        })) << "the group lists no members";
+        if (first) {
+            EXPECT_EQ(first->ids, ids_);
+        }
+        std::size_t read = 0;
+        EXPECT_TRUE(waitFor([&] {
+            const std::size_t now = tells();
+            if (now == read) return false;
+            read = now;
+            return priced();
+        })) << "the group was told " << read << " times, and its shares have no price";
+        return read;
+    }
+
+    const testkit::world::World world_{testkit::world::WorldConfig::small()};
+    testkit::marketsim::MarketSim sim_{world_};
+    std::vector<std::uint32_t> ids_;
+    Incoming incoming_;
+    const std::vector<stTitleDesc> columns_{stTitleDesc{TITLE_LAST, 0}};
+};
+
+// Opened first thing, before anything else has asked about that market (as
+// at sign-in): its quotes come at once, and every later push tells it.
+TEST_F(CustomGroupOnTheHost, IsPricedFirstThingAndFollowsThePushes) {
+    const std::size_t read = openAndWaitForPrices();
     EXPECT_TRUE(waitFor([&] { return tells() > read; })) << "the group heard nothing of the pushes";
+}
+
+// Sorting by 量比 reads the group's quotes through the quote view of the
+// memory database: both directions list every member, and the data host
+// logs no failure of its tables.
+TEST_F(CustomGroupOnTheHost, SortsByVolumeRatio) {
+    openAndWaitForPrices();
+    const auto byVolumeRatio = static_cast<eTitleID_T>(97);
+    std::vector<std::uint32_t> expected = ids_;
+    std::sort(expected.begin(), expected.end());
+    for (const unsigned direction : {0u, 1u}) {
+        SCOPED_TRACE(direction);
+        const auto rows = page(true, byVolumeRatio, direction);
+        ASSERT_TRUE(rows);
+        std::vector<std::uint32_t> listed = rows->ids;
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, expected);
+    }
+    std::string errors;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(root_ / "Log", ec)) {
+        std::ifstream in(entry.path());
+        errors.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(errors.find("v_quote"), std::string::npos) << errors;
 }
 
 }  // namespace
