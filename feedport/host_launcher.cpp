@@ -59,6 +59,14 @@ bool HostLauncher::ensureServed(Clock::time_point deadline) {
         if (!last_.running()) {  // reaps a host that ended
             // A host that ended may have left because another one serves now.
             if (startedHere || pipelink_find(pipeName_.c_str())) break;
+            // A program closing on a stop signal starts no host: a log-out
+            // stops the host with everything else, and one started by the
+            // close would outlive the session.
+            if (plat::sys::stopSignalCame()) {
+                WriteLog("[I] %s(%d): closing on a stop signal; no data host started", "DataProcessor::_OpenPipe",
+                         __LINE__);
+                return false;
+            }
             plat::sys::Process host;
             if (!host.start({program_.string()})) {
                 WriteLog("[E] %d %s(%d): %s", errno, "DataProcessor::_OpenPipe", __LINE__, program_.c_str());

@@ -7,7 +7,8 @@
 // starts the host, it is waited for; only the caller's own deadline ends the
 // wait for a host that neither serves nor ends. A host an earlier call
 // started and left getting ready is waited for by the next call, never
-// joined by a second one.
+// joined by a second one. A program that is closing on a stop signal
+// (plat::sys::stopSignalCame) starts none.
 
 #include <chrono>
 #include <filesystem>

@@ -5,16 +5,13 @@
 #include <cstdio>
 
 #include "content_factory.h"
+#include "page_bounds.h"
 #include "qvnode.h"
 #include "qvnodepanel.h"
 #include "qvserialize.h"
 #include "ui/soft_check.h"
 
 namespace {
-
-// No cut in the system makes more than four lines; a document asking for
-// more than this is cut down to it rather than build a huge tree.
-constexpr int kMaxCutLines = 64;
 
 std::string formatted(const char* format, int number) {
     char buffer[1024];
@@ -82,7 +79,7 @@ void QvNode::Load(QvSerialize& archive) {
     scope.Get("BottomExpand", bottomExpand);
     int n = 0;
     scope.Get("CutLineNumber", n);
-    n = std::clamp(n, 0, kMaxCutLines);
+    n = std::clamp(n, 0, qvpanel::kMaxCutLines);
 
     if (n > 0) {
         long left = 0, top = 0, right = 0, bottom = 0;

@@ -124,9 +124,11 @@ public:
 
     // ---- Layout document -------------------------------------------------------
     // Store archive: writes the page; the result says whether the file was
-    // written. Load archive: rebuilds the page; false (page unchanged) when
-    // the document has no page.
+    // written. Load archive: rebuilds the page; false (page unchanged, the
+    // reason in LastLoadError) when the document has no page or one beyond
+    // the bounds of page_bounds.h.
     bool Serialize(QvSerialize& archive);
+    const std::string& LastLoadError() const { return lastLoadError; }
     // Updates the cover counts and the contents' own values in a layout that
     // was loaded into this page and kept in memory; the caller then Saves.
     void SaveToMemory(QvSerialize& archive);
@@ -153,6 +155,7 @@ private:
     static void LoadBorderImages();
 
     Tree layoutTree;
+    std::string lastLoadError;
     plat::Rect rect;
     plat::Window* wnd;
     QvNode* activeNode = nullptr;

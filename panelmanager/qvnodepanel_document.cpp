@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "page_bounds.h"
 #include "qvnodepanel.h"
 #include "qvserialize.h"
 #include "ui/soft_check.h"
@@ -73,8 +74,17 @@ void QvNodePanel::ApplyLinks(const std::string& text) {
 
 bool QvNodePanel::Load(QvSerialize& archive) {
     QvSerializeWrapper scope(archive, "QvNodePanel", 0);
+    lastLoadError.clear();
     if (!scope.IsOK()) {
-        plat::softFailure("layout file", "no page (QvNodePanel) in the layout; the page is kept as it was");
+        lastLoadError = archive.IsOK() ? archive.FileName() + ": no page (QvNodePanel) in the layout" : archive.ErrorText();
+        plat::softFailure("layout file", lastLoadError + "; the page is kept as it was");
+        return false;
+    }
+    // Measured before the page is touched: a layout no screen can show is
+    // refused whole.
+    if (const std::string beyond = qvpanel::pageBeyondBounds(archive); !beyond.empty()) {
+        lastLoadError = archive.FileName() + ": " + beyond;
+        plat::softFailure("layout file", lastLoadError + "; the page is kept as it was");
         return false;
     }
 

@@ -23,13 +23,26 @@ std::string textOf(const T& value) {
 
 QvSerialize::QvSerialize(std::string fileName, int archiveType)
     : m_document(new TiXmlDocument), m_fileName(std::move(fileName)), m_archiveType(archiveType) {
-    m_document->LinkEndChild(new TiXmlDeclaration("1.0", "gb2312", ""));
     if (m_archiveType == 0) {
         // Layouts are GB2312 and pass through byte for byte: read as legacy
         // bytes whatever the declaration says.
         m_ok = plat::xml::loadFile(*m_document, m_fileName, TIXML_ENCODING_LEGACY);
-        if (!m_ok) plat::softFailure("layout file", m_fileName + ": " + m_document->ErrorDesc());
+        if (!m_ok) {
+            m_errorText = plat::xml::errorText(*m_document);
+            plat::softFailure("layout file", m_errorText);
+        }
     }
+    // The document holds one declaration, the one written: a page saved by
+    // a build that added one at every run holds several, and is written
+    // back with one.
+    for (TiXmlNode* node = m_document->FirstChild(); node != nullptr;) {
+        TiXmlNode* next = node->NextSibling();
+        if (node->ToDeclaration() != nullptr) m_document->RemoveChild(node);
+        node = next;
+    }
+    const TiXmlDeclaration declaration("1.0", "gb2312", "");
+    if (TiXmlNode* first = m_document->FirstChild()) m_document->InsertBeforeChild(first, declaration);
+    else m_document->InsertEndChild(declaration);
 }
 
 QvSerialize::~QvSerialize() { delete m_document; }

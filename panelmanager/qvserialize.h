@@ -31,6 +31,8 @@ public:
     // False when loading the file at construction failed (missing,
     // unreadable or not well-formed). The archive stays usable.
     bool IsOK() const { return m_ok; }
+    // Why loading failed, naming the file; empty when it did not.
+    const std::string& ErrorText() const { return m_errorText; }
     int ArchiveType() const { return m_archiveType; }
     const std::string& FileName() const { return m_fileName; }
 
@@ -79,6 +81,7 @@ private:
     TiXmlElement* m_current = nullptr;
     std::vector<TiXmlElement*> m_parents;
     bool m_ok = true;
+    std::string m_errorText;
     bool m_lastSaveOk = true;
     int m_lastSaveError = 0;
 };

@@ -46,10 +46,9 @@ bool loadDocument(const std::string& path, TiXmlDocument& doc) {
     }
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    if (!plat::xml::parse(doc, bytes.str(), TIXML_ENCODING_LEGACY)) {
+    if (!plat::xml::parse(doc, bytes.str(), path, TIXML_ENCODING_LEGACY)) {
         g_write_log(true, ".di.err",
-                    "CTitleGroupMgr: " + path + " is malformed (" + doc.ErrorDesc() + ", line " +
-                        std::to_string(doc.ErrorRow()) + "); its column sets stay empty\r\n");
+                    "CTitleGroupMgr: " + plat::xml::errorText(doc) + "; its column sets stay empty\r\n");
         return false;
     }
     return true;

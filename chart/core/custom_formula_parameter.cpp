@@ -9,6 +9,7 @@
 
 #include "qvutility.h"
 #include "text/xml_text.h"
+#include "ui/soft_check.h"
 
 namespace {
 
@@ -52,7 +53,11 @@ bool CCustomFormulaParameterMgr::load(const std::filesystem::path& file) {
     if (!in) return false;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     TiXmlDocument doc;
-    if (!plat::xml::parse(doc, bytes, TIXML_ENCODING_LEGACY) || doc.RootElement() == nullptr) return false;
+    if (!plat::xml::parse(doc, bytes, file.string(), TIXML_ENCODING_LEGACY)) {
+        plat::softFailure("formula parameters", plat::xml::errorText(doc));
+        return false;
+    }
+    if (doc.RootElement() == nullptr) return false;
     const TiXmlElement* groupsNode = doc.RootElement()->FirstChildElement("Groups");
     if (groupsNode == nullptr) return true;
     for (const TiXmlElement* group = groupsNode->FirstChildElement(); group; group = group->NextSiblingElement()) {

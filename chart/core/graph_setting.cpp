@@ -11,6 +11,7 @@
 #include "system/ini_file.h"
 #include "text/xml_text.h"
 #include "theme.h"
+#include "ui/soft_check.h"
 #include "ui/window.h"
 
 namespace {
@@ -130,7 +131,10 @@ bool CGraphSetting::load_TitleUrls() {
     std::string bytes;
     if (!readFile(folder_ / "title_url.xml", bytes)) return false;
     TiXmlDocument doc;
-    if (!plat::xml::parse(doc, bytes, TIXML_ENCODING_LEGACY)) return false;
+    if (!plat::xml::parse(doc, bytes, (folder_ / "title_url.xml").string(), TIXML_ENCODING_LEGACY)) {
+        plat::softFailure("title links", plat::xml::errorText(doc));
+        return false;
+    }
     const TiXmlElement* root = doc.RootElement();
     if (root == nullptr || std::string(root->Value()) != "title_url") return false;
     for (const TiXmlNode* node = root->FirstChild(); node != nullptr; node = node->NextSibling()) {

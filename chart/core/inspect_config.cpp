@@ -8,6 +8,7 @@
 
 #include "qvutility.h"
 #include "text/xml_text.h"
+#include "ui/soft_check.h"
 
 namespace {
 
@@ -56,7 +57,11 @@ void load_InspectConfig(const std::filesystem::path& path, InspectConfig& config
     if (!in) return;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     TiXmlDocument doc;
-    if (!plat::xml::parse(doc, bytes, TIXML_ENCODING_LEGACY) || doc.RootElement() == nullptr) return;
+    if (!plat::xml::parse(doc, bytes, path.string(), TIXML_ENCODING_LEGACY)) {
+        plat::softFailure("inspect list", plat::xml::errorText(doc));
+        return;
+    }
+    if (doc.RootElement() == nullptr) return;
     std::wstring key;
     for (const TiXmlElement* section = doc.RootElement()->FirstChildElement(); section;
          section = section->NextSiblingElement()) {

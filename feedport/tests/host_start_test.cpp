@@ -72,6 +72,23 @@ TEST_F(HostStart, ProgramThatCannotServeEndsTheWait) {
     }
 }
 
+// A program closing on a stop signal (a log-out signals every program at
+// once, the host too) starts no host: one started by the close would
+// outlive the session. In a child process, whose stop signal ends nothing
+// else of the suite.
+TEST_F(HostStart, NoHostIsStartedOnceAStopSignalCame) {
+    EXPECT_EXIT(
+        {
+            HostLauncher launcher(string2wstring(kPipeName));
+            launcher.setProgram(host());
+            if (plat::sys::stopSignalPipe() < 0) std::_Exit(2);
+            ::raise(SIGTERM);
+            const bool served = launcher.ensureServed();
+            std::_Exit(!served && launcher.starts() == 0 && startedHosts().empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // A host slow to serve, as on a loaded machine, is waited for by its
 // readiness: the first call is delivered once the host serves, however long
 // that takes; a held host that dies ends the wait at once.

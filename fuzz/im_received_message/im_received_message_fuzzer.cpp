@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // must too (TinyXML folds them unless told not to).
         TiXmlBase::SetCondenseWhiteSpace(false);
         TiXmlDocument element;
-        plat::xml::parse(element, unescaped, TIXML_ENCODING_UTF8);
+        plat::xml::parse(element, unescaped, "fuzz", TIXML_ENCODING_UTF8);
         g_free(unescaped);
         const TiXmlElement* root = element.RootElement();
         if (root == nullptr) std::abort();

@@ -40,13 +40,14 @@ void CXmlDocument::LoadFile(const std::filesystem::path& path) {
     if (!in) throw CXmlException("Open File Error");
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    LoadXml(bytes.str());
+    LoadXml(bytes.str(), path.string());
 }
 
-void CXmlDocument::LoadXml(const std::string& utf8) {
+void CXmlDocument::LoadXml(const std::string& utf8, std::string_view source) {
     auto doc = std::make_unique<TiXmlDocument>();
-    if (!plat::xml::parse(*doc, utf8, TIXML_ENCODING_UTF8) || doc->RootElement() == nullptr)
-        throw CXmlException("Parse Error");
+    if (!plat::xml::parse(*doc, utf8, source, TIXML_ENCODING_UTF8))
+        throw CXmlException("Parse Error: " + plat::xml::errorText(*doc));
+    if (doc->RootElement() == nullptr) throw CXmlException("Parse Error");
     doc_ = std::move(doc);
 }
 

@@ -45,10 +45,12 @@ public:
     CXmlDocument& operator=(const CXmlDocument&) = delete;
 
     // Throws CXmlException "Open File Error" when the file cannot be read,
-    // "Parse Error" when it is no XML.
+    // "Parse Error" when it is no XML (followed by the file and the reason
+    // when it does not read, as a document nested too deep).
     void LoadFile(const std::filesystem::path& path);
-    // The same for a document in a text (a web reply); "Parse Error".
-    void LoadXml(const std::string& utf8);
+    // The same for a document in a text (a web reply); "Parse Error", with
+    // `source` naming the text's sender in the reason.
+    void LoadXml(const std::string& utf8, std::string_view source = "XML reply");
     // The root element; a null node before a load.
     CXmlNode Root() const;
 

@@ -22,9 +22,9 @@ std::unique_ptr<TiXmlDocument> readXmlFile(const std::filesystem::path& folder,
     std::ostringstream bytes;
     bytes << in.rdbuf();
     auto doc = std::make_unique<TiXmlDocument>();
-    if (!plat::xml::parse(*doc, bytes.str(), TIXML_ENCODING_UTF8) || doc->RootElement() == nullptr) {
-        std::fprintf(stderr, "[%s] cannot parse %s file %s: %s\n", category, description,
-                     path.c_str(), doc->ErrorDesc());
+    if (!plat::xml::parse(*doc, bytes.str(), path.string(), TIXML_ENCODING_UTF8) || doc->RootElement() == nullptr) {
+        std::fprintf(stderr, "[%s] cannot parse %s file %s\n", category, description,
+                     plat::xml::errorText(*doc).c_str());
         return nullptr;
     }
     return doc;

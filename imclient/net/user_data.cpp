@@ -1,5 +1,6 @@
 #include "net/user_data.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "core/app_options.h"
@@ -22,8 +23,9 @@ namespace {
 bool parseRecord(const std::wstring& body, UserDataRecord& record) {
     utils::CXmlDocument doc;
     try {
-        doc.LoadXml(plat::text::toUtf8(body));
-    } catch (const utils::CXmlException&) {
+        doc.LoadXml(plat::text::toUtf8(body), "IM user data from the server");
+    } catch (const utils::CXmlException& e) {
+        std::fprintf(stderr, "[user data] refused: %s\n", e.what());
         return false;
     }
     for (utils::CXmlNode n = doc.Root().FirstChild(); n; n = n.NextSibling())

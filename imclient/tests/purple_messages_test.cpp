@@ -209,7 +209,7 @@ TEST_F(Messages, StoredFormAndFormatCrossIntactAndAreLogged) {
             ++lines;
             char* unescaped = purple_unescape_html(line.c_str());
             TiXmlDocument element;
-            plat::xml::parse(element, unescaped);
+            plat::xml::parse(element, unescaped, "test");
             g_free(unescaped);
             ASSERT_NE(element.RootElement(), nullptr) << line;
             EXPECT_NE(element.RootElement()->Attribute("buddy"), nullptr);

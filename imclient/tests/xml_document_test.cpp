@@ -14,6 +14,8 @@ namespace {
 
 TEST(XmlDocument, LoadFailuresThrowTheirTexts) {
     TempFolder folder;
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "<a>";
     const struct {
         const char* content;  // nullptr: no file
         const char* error;    // nullptr: loads
@@ -22,6 +24,8 @@ TEST(XmlDocument, LoadFailuresThrowTheirTexts) {
         {"", "Parse Error"},
         {"<a><b></a>", "Parse Error"},
         {"not xml", "Parse Error"},
+        // Refused before it is read: read, it overflowed the stack.
+        {deep.c_str(), "Parse Error: "},
         {"<?xml version=\"1.0\"?><a/>", nullptr},
     };
     for (const auto& c : cases) {
@@ -34,7 +38,7 @@ TEST(XmlDocument, LoadFailuresThrowTheirTexts) {
                 doc.LoadFile(file);
                 ADD_FAILURE() << "loaded: " << (c.content ? c.content : "(none)");
             } catch (const utils::CXmlException& e) {
-                EXPECT_STREQ(e.what(), c.error);
+                EXPECT_EQ(std::string(e.what()).rfind(c.error, 0), 0u) << e.what();
             }
             EXPECT_FALSE(doc.Root());
         } else {
@@ -42,6 +46,21 @@ TEST(XmlDocument, LoadFailuresThrowTheirTexts) {
             EXPECT_EQ(doc.Root().GetName(), L"a");
         }
     }
+}
+
+// A user-data answer from the server nested 100,000 deep: refused with the
+// sender named, where reading it overflowed the stack.
+TEST(XmlDocument, AReplyNestedTooDeepIsRefusedNamingItsSender) {
+    std::string reply = "<?xml version=\"1.0\" encoding=\"utf-8\"?><user>";
+    for (int i = 0; i < 100000; ++i) reply += "<a>";
+    utils::CXmlDocument doc;
+    try {
+        doc.LoadXml(reply, "IM user data from the server");
+        ADD_FAILURE() << "read";
+    } catch (const utils::CXmlException& e) {
+        EXPECT_STREQ(e.what(), "Parse Error: IM user data from the server: elements nested deeper than 256 levels; not read");
+    }
+    EXPECT_FALSE(doc.Root());
 }
 
 TEST(XmlDocument, ChildrenSiblingsAttributesAndTexts) {

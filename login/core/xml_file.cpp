@@ -8,6 +8,7 @@
 
 #include "atomic_write.h"
 #include "login_log.h"
+#include "text/xml_text.h"
 
 namespace pt = boost::property_tree;
 
@@ -19,6 +20,12 @@ bool readXmlFile(const std::filesystem::path& path, pt::ptree& tree) {
     std::string bytes;
     if (!readWholeFile(path, bytes)) {
         printError(path.string() + ": cannot open file");
+        return false;
+    }
+    // The reader calls itself per level: a file nested deeper than any of
+    // ours is refused before it is read.
+    if (const std::string refusal = plat::xml::propertyTreeRefusal(bytes, path.string()); !refusal.empty()) {
+        printError(refusal);
         return false;
     }
     try {

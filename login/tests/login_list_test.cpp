@@ -35,6 +35,18 @@ TEST_F(LoginList, ReadsEveryEntryWhateverItsNameAndRemembersAll) {
     EXPECT_TRUE(list.GetAutoLogin());
 }
 
+// A list nested 100,000 deep, which overflowed the stack as it was read,
+// opens as no list: refused before it is read.
+TEST_F(LoginList, AListNestedTooDeepIsRefused) {
+    std::string deep = "<?xml version=\"1.0\" encoding=\"gb2312\" ?>";
+    for (int i = 0; i < 100000; ++i) deep += "<a>";
+    CLoginList list;
+    EXPECT_FALSE(list.Open(put("login/login.xml", deep)));
+    std::vector<stLoginUser> users;
+    list.GetUsers(users);
+    EXPECT_TRUE(users.empty());
+}
+
 TEST_F(LoginList, SaveWritesLayoutRememberOneAndDropsOtherElements) {
     const auto path = put("login/login.xml", kList);
     CLoginList list;

@@ -7,6 +7,7 @@
 #include "qvserialize.h"
 #include "temp_folder.h"
 #include "test_page.h"
+#include "text/xml_text.h"
 #include "ui/soft_check.h"
 
 namespace {
@@ -16,6 +17,44 @@ using paneltest::PageTest;
 using paneltest::ProbeContent;
 
 const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"gb2312\" ?>";
+
+// A page of `depth` levels of splits, each node cut by `lines` lines into
+// lines + 1 parts; `full`: every part is split again, else only the first.
+std::string splitPage(int depth, int lines, bool full) {
+    const std::string cut = "<show>0</show><RectLeft>0</RectLeft><RectTop>0</RectTop><RectRight>800</RectRight>"
+                            "<RectBottom>600</RectBottom><CutLineNumber>" +
+                            std::to_string(lines) + "</CutLineNumber><CutLine01x>0</CutLine01x><CutLine01y>300</CutLine01y>"
+                                                    "<CutLine02x>800</CutLine02x><CutLine02y>300</CutLine02y>";
+    const std::string leafBody = "<show>0</show><CutLineNumber>0</CutLineNumber><ClassName>QvContent</ClassName>";
+    const auto node = [](int number, const std::string& body) {
+        const std::string name = "QvNode" + std::to_string(number);
+        return "<" + name + ">" + body + "</" + name + ">";
+    };
+    std::string leaves;
+    for (int k = 1; k <= lines; ++k) leaves += node(k, leafBody);
+    std::string tree;
+    if (full) {
+        // Built from the leaves up: a few levels, each a copy of the one below.
+        std::string below = leafBody;
+        for (int level = 0; level < depth; ++level) {
+            std::string body = cut;
+            for (int k = 0; k <= lines; ++k) body += node(k, below);
+            below = std::move(body);
+        }
+        tree = node(0, below);
+    } else {
+        // Only the first part is split again: each level opens before the
+        // levels below it and closes after them.
+        std::string opening, closing;
+        for (int level = 0; level < depth; ++level) {
+            opening += "<QvNode0>" + cut;
+            closing += leaves + "</QvNode0>";
+        }
+        tree = opening + node(0, leafBody) + closing;
+    }
+    return std::string(kDeclaration) + "\n<QvNodePanel><selectNode>0</selectNode><link></link>" + tree +
+           "</QvNodePanel>";
+}
 
 class DocumentTest : public PageTest {
 protected:
@@ -256,6 +295,92 @@ TEST_F(DocumentTest, InPlaceUpdateTouchesOnlyCoverCountsAndContents) {
 
 TEST_F(DocumentTest, FailedSaveIsReported) {
     EXPECT_FALSE(store(*panel, folder.file("no/such/folder/page.pag")));
+}
+
+}  // namespace
+
+namespace {
+
+// A page handed to a user that no screen can show, its splits nested
+// thousands deep (which overflowed the stack) or its panes by the thousand
+// (which froze the terminal), is refused with the reason, the page shown
+// kept; pages up to the bounds open.
+TEST_F(DocumentTest, APageBeyondWhatAScreenCanShowIsRefusedAndThePageKept) {
+    const struct {
+        const char* name;
+        std::string page;
+        const char* refusal;
+    } refused[] = {
+        {"10,000 splits nested", splitPage(10000, 1, false), "nested deeper than 256 levels"},
+        {"6,300 splits nested", splitPage(6300, 1, false), "nested deeper than 256 levels"},
+        {"100 splits nested", splitPage(100, 1, false), "more than 64 splits one inside another"},
+        {"65 splits nested", splitPage(65, 1, false), "more than 64 splits one inside another"},
+        {"4,225 panes", splitPage(2, 64, true), "more than 1024 panes"},
+        {"1,089 panes", splitPage(2, 32, true), "more than 1024 panes"},
+    };
+    buildTwoRowsLowerSplit();
+    ProbeContent* active = probe(2);
+    ASSERT_EQ(panel->GetActiveContent(), active);
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.name);
+        TempFolder::write(path, row.page);
+        EXPECT_FALSE(load(*panel, path));
+        EXPECT_NE(panel->LastLoadError().find(row.refusal), std::string::npos) << panel->LastLoadError();
+        EXPECT_EQ(panel->LastLoadError().rfind(path, 0), 0u) << "the file is named";
+        EXPECT_EQ(panel->GetLeafNodes().size(), 3u) << "the page shown is kept";
+        EXPECT_EQ(panel->GetActiveContent(), active);
+    }
+
+    const struct {
+        const char* name;
+        std::string page;
+        std::size_t panes;
+    } opened[] = {
+        {"64 splits nested", splitPage(64, 1, false), 65},
+        {"256 panes", splitPage(2, 15, true), 256},
+    };
+    for (const auto& row : opened) {
+        SCOPED_TRACE(row.name);
+        TempFolder::write(path, row.page);
+        EXPECT_TRUE(load(*panel, path)) << panel->LastLoadError();
+        EXPECT_TRUE(panel->LastLoadError().empty());
+        EXPECT_EQ(panel->GetLeafNodes().size(), row.panes);
+    }
+}
+
+// Written at every close, a page stays one document with one declaration:
+// the second writing on is byte for byte the first; a page grown by a build
+// that added a declaration at every run still opens and is written whole
+// with one.
+TEST_F(DocumentTest, APageWrittenAtEveryCloseKeepsOneDeclaration) {
+    buildTwoRowsLowerSplit();
+    ASSERT_TRUE(store(*panel, path));
+    const auto declarations = [](const std::string& text) {
+        int n = 0;
+        for (std::size_t at = text.find("<?xml"); at != std::string::npos; at = text.find("<?xml", at + 1)) ++n;
+        return n;
+    };
+    const auto closeRun = [&] {
+        // What the terminal does with a page shown: loaded into an archive
+        // kept open, updated in place at the close, written back.
+        QvSerialize archive(path, 0);
+        EXPECT_TRUE(panel->Serialize(archive)) << panel->LastLoadError();
+        fillWithProbes();
+        panel->SaveToMemory(archive);
+        EXPECT_TRUE(archive.Save());
+        return text(path);
+    };
+    const std::string second = (closeRun(), closeRun());
+    for (int run = 3; run <= 10; ++run) EXPECT_EQ(closeRun(), second) << "run " << run;
+    EXPECT_EQ(declarations(second), 1);
+    TiXmlDocument check;
+    EXPECT_TRUE(plat::xml::parse(check, second, "page")) << plat::xml::errorText(check);
+
+    // Six declarations, as five runs of the old build left them.
+    std::string grown = second;
+    for (int i = 0; i < 5; ++i) grown.insert(0, std::string(kDeclaration) + "\n");
+    TempFolder::write(path, grown);
+    EXPECT_EQ(closeRun(), second);
 }
 
 }  // namespace

@@ -151,6 +151,8 @@ int stopSignalPipe() {
     return stopReadEnd;
 }
 
+bool stopSignalCame() { return stopSignalled.load(std::memory_order_acquire); }
+
 int readStopSignal() {
     if (stopReadEnd < 0) return 0;
     unsigned char number = 0;

@@ -1,5 +1,7 @@
 // XML from outside is read up to its end and no further, whatever its last
-// bytes are; files read as TinyXML's own file loading reads them.
+// bytes are; files read as TinyXML's own file loading reads them; a document
+// nested deeper than any file of the system is refused before TinyXML,
+// which calls itself per level, reads it.
 #include "text/xml_text.h"
 
 #include <filesystem>
@@ -40,7 +42,7 @@ TEST(XmlText, ATextEndingInACutCharacterIsReadNoFurtherThanItsEnd) {
         SCOPED_TRACE(row.name);
         const std::string text = cutCharacterThenElement(row.opening);
         TiXmlDocument doc;
-        EXPECT_FALSE(plat::xml::parse(doc, text, row.encoding)) << "the text ends inside a character";
+        EXPECT_FALSE(plat::xml::parse(doc, text, "test", row.encoding)) << "the text ends inside a character";
         const TiXmlElement* root = doc.RootElement();
         EXPECT_TRUE(root == nullptr || root->FirstChildElement("b") == nullptr) << "nothing after the end is read";
     }
@@ -50,13 +52,13 @@ TEST(XmlText, AWholeDocumentIsReadInEveryEncoding) {
     const std::string body = "<a n=\"\xE4\xB8\x8A\xE8\xAF\x81\"><b>\xE6\x8C\x87\xE6\x95\xB0</b></a>";
     for (const std::string& opening : {kUtf8Mark, kUtf8Declaration, ""s}) {
         TiXmlDocument doc;
-        ASSERT_TRUE(plat::xml::parse(doc, opening + body)) << doc.ErrorDesc();
+        ASSERT_TRUE(plat::xml::parse(doc, opening + body, "test")) << doc.ErrorDesc();
         ASSERT_NE(doc.RootElement(), nullptr);
         EXPECT_STREQ(doc.RootElement()->Attribute("n"), "\xE4\xB8\x8A\xE8\xAF\x81");
         EXPECT_STREQ(doc.RootElement()->FirstChildElement("b")->GetText(), "\xE6\x8C\x87\xE6\x95\xB0");
     }
     TiXmlDocument empty;
-    EXPECT_FALSE(plat::xml::parse(empty, ""));
+    EXPECT_FALSE(plat::xml::parse(empty, "", "test"));
 }
 
 TEST(XmlText, AFileIsReadWithItsLineEndsAsLineFeeds) {
@@ -76,7 +78,115 @@ TEST(XmlText, AFileIsReadWithItsLineEndsAsLineFeeds) {
     TiXmlDocument missing;
     EXPECT_FALSE(plat::xml::loadFile(missing, folder / "none.xml"));
     EXPECT_EQ(missing.ErrorId(), TiXmlBase::TIXML_ERROR_OPENING_FILE);
+    EXPECT_EQ(plat::xml::errorText(missing).rfind((folder / "none.xml").string() + ": ", 0), 0u);
     fs::remove_all(folder);
+}
+
+std::string repeated(const std::string& piece, int times) {
+    std::string out;
+    out.reserve(piece.size() * static_cast<std::size_t>(times));
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+// Each level opens an element and then hides something TinyXML reads past
+// without closing it: a depth count that took these for end tags would let
+// the document through.
+TEST(XmlText, ADocumentNestedTooDeepIsRefusedBeforeItIsRead) {
+    constexpr int kDeep = 100000;
+    struct Row {
+        const char* name;
+        std::string level;
+        TiXmlEncoding encoding;
+    };
+    const Row rows[] = {
+        {"plain", "<a>", TIXML_DEFAULT_ENCODING},
+        {"declared gb2312", "<a>", TIXML_ENCODING_LEGACY},
+        {"attributes and text", "<a x=\"1\" y='2'>t", TIXML_DEFAULT_ENCODING},
+        {"end tag in a quoted value", "<a v=\"</a>\">", TIXML_DEFAULT_ENCODING},
+        {"end tag in a comment", "<a><!--</a>-->", TIXML_DEFAULT_ENCODING},
+        {"end tag in CDATA", "<a><![CDATA[</a>]]>", TIXML_DEFAULT_ENCODING},
+        {"end tag in a character reference", "<a>&#x</a>x41;", TIXML_DEFAULT_ENCODING},
+        {"end tag in a decimal reference", "<a>&#</a>#65;", TIXML_DEFAULT_ENCODING},
+        {"end tag after a UTF-8 lead byte", "<a>\xF0</a>", TIXML_ENCODING_UTF8},
+        {"end tag in a declaration's value", "<a><?xml version=\"</a>\"?>", TIXML_DEFAULT_ENCODING},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TiXmlDocument doc;
+        EXPECT_FALSE(plat::xml::parse(doc, repeated(row.level, kDeep), "peer 127.0.0.1:9", row.encoding));
+        EXPECT_EQ(doc.RootElement(), nullptr);
+        EXPECT_EQ(plat::xml::errorText(doc), "peer 127.0.0.1:9: elements nested deeper than 256 levels; not read");
+    }
+
+    // The file names itself.
+    const fs::path folder = testkit::testFolders().temp / "xml_deep";
+    fs::create_directories(folder);
+    const fs::path file = folder / "deep.xml";
+    std::ofstream(file, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"gb2312\" ?>" << repeated("<a>", kDeep);
+    TiXmlDocument doc;
+    EXPECT_FALSE(plat::xml::loadFile(doc, file, TIXML_ENCODING_LEGACY));
+    EXPECT_EQ(plat::xml::errorText(doc), file.string() + ": elements nested deeper than 256 levels; not read");
+    fs::remove_all(folder);
+}
+
+// The same bound for the files read by Boost.PropertyTree's reader, counted
+// as that reader steps: its elements may start with any character, its
+// processing instructions run to "?>" and a DOCTYPE past its brackets.
+TEST(XmlText, PropertyTreeTextsNestedTooDeepAreRefused) {
+    constexpr int kDeep = 100000;
+    const struct {
+        const char* name;
+        std::string text;
+        bool refused;
+    } rows[] = {
+        {"plain", "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + repeated("<a>", kDeep), true},
+        {"names TinyXML would not take", repeated("<1>", kDeep), true},
+        {"end tag in an instruction", repeated("<a><?x </a> ?>", kDeep), true},
+        {"end tag in a DOCTYPE", repeated("<a><!DOCTYPE x [ ></a> ]>", kDeep), true},
+        {"end tag in a value", repeated("<a v='</a>'>", kDeep), true},
+        {"at the bound", repeated("<a>", plat::xml::kMaxDepth) + repeated("</a>", plat::xml::kMaxDepth), false},
+        {"wide", "<r>" + repeated("<a v=\"1\"><!-- c --><b>x</b></a>", 50000) + "</r>", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string refusal = plat::xml::propertyTreeRefusal(row.text, "login.xml");
+        if (row.refused) EXPECT_EQ(refusal, "login.xml: elements nested deeper than 256 levels; not read");
+        else EXPECT_EQ(refusal, "");
+    }
+}
+
+TEST(XmlText, DocumentsUpToTheBoundAndWideOnesAreRead) {
+    const int bound = plat::xml::kMaxDepth;
+    const struct {
+        std::string text;
+        bool read;
+    } rows[] = {
+        {repeated("<a>", bound) + repeated("</a>", bound), true},
+        {repeated("<a>", bound - 1) + "<a/>" + repeated("</a>", bound - 1), true},
+        {repeated("<a>", bound + 1) + repeated("</a>", bound + 1), false},
+        {repeated("<a>", bound) + "<a/>" + repeated("</a>", bound), false},
+        {"<r>" + repeated("<a v=\"1\"><b>x</b></a>", 50000) + "</r>", true},
+    };
+    for (const auto& row : rows) {
+        TiXmlDocument doc;
+        EXPECT_EQ(plat::xml::parse(doc, row.text, "test"), row.read) << plat::xml::errorText(doc);
+    }
+}
+
+TEST(XmlText, ParsingReplacesWhatTheDocumentHeld) {
+    TiXmlDocument doc;
+    doc.LinkEndChild(new TiXmlDeclaration("1.0", "gb2312", ""));
+    doc.LinkEndChild(new TiXmlElement("old"));
+    ASSERT_TRUE(plat::xml::parse(doc, "<?xml version=\"1.0\" encoding=\"gb2312\" ?><new/>", "test"));
+    int declarations = 0, elements = 0;
+    for (const TiXmlNode* node = doc.FirstChild(); node; node = node->NextSibling()) {
+        declarations += node->ToDeclaration() != nullptr;
+        elements += node->ToElement() != nullptr;
+    }
+    EXPECT_EQ(declarations, 1);
+    EXPECT_EQ(elements, 1);
+    EXPECT_STREQ(doc.RootElement()->Value(), "new");
 }
 
 }  // namespace

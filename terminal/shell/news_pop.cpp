@@ -10,6 +10,7 @@
 #include "text/xml_text.h"
 #include "tinyxml.h"
 #include "ui/message.h"
+#include "ui/soft_check.h"
 
 namespace shell {
 namespace fs = std::filesystem;
@@ -67,7 +68,10 @@ void QvNewsPop::Parse() {
     busy_ = false;
     ++parses_;
     TiXmlDocument doc;
-    if (!plat::xml::loadFile(doc, file_)) return;
+    if (!plat::xml::loadFile(doc, file_)) {
+        plat::softFailure("news pop-up", plat::xml::errorText(doc));
+        return;
+    }
     TiXmlElement* data = doc.FirstChildElement("Data");
     if (!data) return;
     Record r;

@@ -8,6 +8,7 @@
 
 #include "qvutility.h"
 #include "text/xml_text.h"
+#include "ui/soft_check.h"
 
 namespace {
 
@@ -37,7 +38,10 @@ int SpecificallyEdition::Load(const std::string& fileName) {
 int SpecificallyEdition::LoadPath(const std::string& path) {
     try {
         TiXmlDocument doc;
-        if (!plat::xml::loadFile(doc, path, TIXML_ENCODING_LEGACY)) return 0;
+        if (!plat::xml::loadFile(doc, path, TIXML_ENCODING_LEGACY)) {
+            plat::softFailure("edition list", plat::xml::errorText(doc));
+            return 0;
+        }
         TiXmlHandle root = TiXmlHandle(&doc).FirstChildElement("sections");
         if (TiXmlElement* sel = root.FirstChildElement("sel").ToElement(); sel && sel->GetText())
             current_ = sel->GetText();

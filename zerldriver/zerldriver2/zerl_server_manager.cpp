@@ -48,9 +48,10 @@ bool ParseServiceList(const std::string& xml, std::map<int, std::unique_ptr<Zerl
     servers.clear();
     services.clear();
     TiXmlDocument doc;
-    plat::xml::parse(doc, xml);
+    plat::xml::parse(doc, xml, "service list");
     const TiXmlElement* root = doc.RootElement();
     try {
+        if (doc.Error()) throw ListError(plat::xml::errorText(doc));
         if (doc.Error() || !root || std::string(root->Value()) != "Zerl") throw ListError("no root Zerl");
         (void)number(root, "V", kIntMin, kIntMax);
         for (const TiXmlElement* s = root->FirstChildElement("S"); s; s = s->NextSiblingElement("S")) {

@@ -17,6 +17,7 @@
 #include "text/text.h"
 #include "text/xml_text.h"
 #include "theme.h"
+#include "ui/soft_check.h"
 #include "ui/window.h"
 #include "widget_support.h"
 
@@ -78,7 +79,8 @@ void CCmdContent::init() {
     if (!in) return;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     TiXmlDocument doc;
-    const bool parsed = plat::xml::parse(doc, bytes, TIXML_ENCODING_LEGACY);
+    const bool parsed = plat::xml::parse(doc, bytes, file.string(), TIXML_ENCODING_LEGACY);
+    if (!parsed) plat::softFailure("command list", plat::xml::errorText(doc));
     const TiXmlElement* root = doc.RootElement();
     if (!parsed || root == nullptr || std::string(root->Value()) != "cmdconfig") return;
     for (const TiXmlElement* kind = root->FirstChildElement(); kind; kind = kind->NextSiblingElement()) {

@@ -8,6 +8,7 @@
 
 #include "qvutility.h"
 #include "text/xml_text.h"
+#include "ui/soft_check.h"
 
 namespace {
 
@@ -59,7 +60,8 @@ std::vector<stMenuNode> kmenu_ReadMenuTree(const std::filesystem::path& file) {
 std::vector<stMenuNode> kmenu_ParseMenuTree(const std::string& bytes) {
     std::vector<stMenuNode> nodes;
     TiXmlDocument doc;
-    plat::xml::parse(doc, bytes, TIXML_ENCODING_LEGACY);
+    if (!plat::xml::parse(doc, bytes, "indicator menu", TIXML_ENCODING_LEGACY))
+        plat::softFailure("indicator menu", plat::xml::errorText(doc));
     const TiXmlElement* root = doc.RootElement();
     if (root == nullptr) return nodes;
     const TiXmlElement* tree = std::string(root->Value()) == "menu_tree" ? root : root->FirstChildElement("menu_tree");

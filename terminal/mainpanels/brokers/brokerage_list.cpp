@@ -9,6 +9,7 @@
 
 #include "system/atomic_file.h"
 #include "text/xml_text.h"
+#include "ui/soft_check.h"
 
 namespace {
 
@@ -38,7 +39,10 @@ bool brokersReplaceFile(const std::string& path, const std::string& bytes) {
 bool CBrokerageList::Load(const std::string& path) {
     try {
         TiXmlDocument document;
-        if (!plat::xml::loadFile(document, path, TIXML_ENCODING_LEGACY)) return false;
+        if (!plat::xml::loadFile(document, path, TIXML_ENCODING_LEGACY)) {
+            plat::softFailure("broker list", plat::xml::errorText(document));
+            return false;
+        }
         TiXmlHandle root = TiXmlHandle(&document).FirstChildElement("brokerage");
         const TiXmlElement* sel = root.FirstChildElement("sel").ToElement();
         if (sel && sel->GetText()) selected_ = sel->GetText();

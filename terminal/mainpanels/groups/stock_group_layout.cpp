@@ -5,6 +5,7 @@
 #include "stock_group_dlg_xml.h"
 #include "text/text.h"
 #include "text/xml_text.h"
+#include "ui/soft_check.h"
 
 namespace groups {
 namespace {
@@ -24,8 +25,9 @@ std::wstring groupsTextAttribute(const TiXmlElement& e, const char* name) {
 StockGroupLayout ParseStockGroupLayout(const std::string& xml) {
     StockGroupLayout layout;
     TiXmlDocument doc;
-    plat::xml::parse(doc, xml, TIXML_ENCODING_UTF8);
+    plat::xml::parse(doc, xml, "stock group dialog form", TIXML_ENCODING_UTF8);
     const TiXmlElement* root = doc.RootElement();
+    if (doc.Error()) plat::softFailure("dialog form", plat::xml::errorText(doc));
     if (doc.Error() || !root || std::string(root->Value()) != "Dialog") return layout;
     layout.id = groupsIntAttribute(*root, "id");
     layout.caption = groupsTextAttribute(*root, "caption");

@@ -6,6 +6,7 @@
 
 #include "text/text.h"
 #include "text/xml_text.h"
+#include "ui/soft_check.h"
 
 namespace spirit {
 namespace {
@@ -32,8 +33,9 @@ std::optional<DialogForm> parseDialogForm(std::string_view xml) {
     TiXmlDocument doc;
     // Legacy encoding keeps the GBK bytes as they are; they are converted
     // attribute by attribute.
-    plat::xml::parse(doc, xml, TIXML_ENCODING_LEGACY);
+    plat::xml::parse(doc, xml, "spirit dialog form", TIXML_ENCODING_LEGACY);
     const TiXmlElement* root = doc.RootElement();
+    if (doc.Error()) plat::softFailure("dialog form", plat::xml::errorText(doc));
     if (doc.Error() || !root || std::string(root->Value()) != "Dialog") return std::nullopt;
     DialogForm form;
     form.id = spiritFormNumber(*root, "id");
