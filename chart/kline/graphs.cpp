@@ -184,6 +184,8 @@ int CK_GraphCore::take_Data(int arrival) {
             data_->get_ValueRange(high, low);
             set_AxisScaleRange(*scale_, high, low);
         }
+        // The hover window over a bar shows the bar as it is now.
+        if (buoy_ && buoy_->shown && hovered_bar_ >= 0) buoy_->update_Bar(hovered_bar_);
     }
     return -1;
 }
@@ -279,6 +281,8 @@ bool CK_GraphCore::on_Hover(int x, int y) {
     view_->prepare_Bars();
     const int b = view_->hit_Bar(x, y, false);
     if (b >= 0 && b == hovered_bar_) {
+        // Filled again at every show: the bar may have changed since.
+        buoy_->update_Bar(b);
         buoy_->show();
         return true;
     }

@@ -63,6 +63,7 @@ void build_InspectRows(std::vector<stInspectRow>& rows, const CK_Data& data, int
             if (row.id != L"ZhangDie") v = v / static_cast<double>(previous) * p * 100;
             row.value = v;
             row.text = plat::text::fixedDecimals(v / p, d);
+            if (row.id != L"ZhangDie") row.text += L"%";
             if (v < 0) row.colour = fall;
             if (v > 0) row.colour = rise;
         } else if (row.id == L"ZhenFu") {
@@ -71,13 +72,13 @@ void build_InspectRows(std::vector<stInspectRow>& rows, const CK_Data& data, int
             if (!has_previous || missing(high) || missing(low)) continue;
             const double v = static_cast<double>(high - low) / static_cast<double>(previous) * p * 100;
             row.value = v;
-            row.text = plat::text::fixedDecimals(v / p, d);
+            row.text = plat::text::fixedDecimals(v / p, d) + L"%";
         } else if (row.id == L"HuanShouLv") {
             const std::int64_t volume = data.get_Int64Value(a, L"ChengJiaoLiang");
             if (missing(volume) || is_EmptyValue(share_count) || share_count <= 0) continue;
             const double v = static_cast<double>(volume) / share_count * 100;
             row.value = v;
-            row.text = plat::text::fixedDecimals(v, d);
+            row.text = plat::text::fixedDecimals(v, d) + L"%";
         } else if (row.id == L"ChengJiaoLiang" || row.id == L"ChengJiaoJinE" || row.id == L"ChiCangLiang") {
             const bool amount = row.id == L"ChengJiaoJinE";
             if (row.id == L"ChengJiaoLiang") row.colour = IGetColor(L"Q-ColorID4");
@@ -227,6 +228,13 @@ void CBuoy_InspectCore::show_Bar(std::uint32_t goods_id, int position) {
     show_Data(goods_id);
     build_Rows(data_->get_FirstIndex() + position);
     shown = true;
+}
+
+void CBuoy_InspectCore::update_Bar(int position) {
+    if (data_ == nullptr || position < 0 || position > data_->get_LastIndex() - data_->get_FirstIndex()) return;
+    window_->reset_Values();
+    build_Rows(data_->get_FirstIndex() + position);
+    if (window_->handle() != 0) window_->invalidate(false);
 }
 
 void CInspectControlCore::Paint(plat::Canvas& dc) {

@@ -99,6 +99,9 @@ public:
     // Fills the rows for shown bar `position` of the goods; nothing for a
     // position outside the shown bars.
     virtual void show_Bar(std::uint32_t goods_id, int position);
+    // Fills the rows again for shown bar `position` from the data as it is
+    // now (today's bar changes with every push) and repaints the window.
+    void update_Bar(int position);
 };
 
 template <class W, class T>

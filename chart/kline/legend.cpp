@@ -92,7 +92,16 @@ std::wstring make_LegendTitle(const std::wstring& name, const std::vector<float>
     return title + L")  ";
 }
 
-std::wstring format_LegendNumber(double value, int digits) { return plat::text::fixedDecimals(value, value != std::trunc(value) ? digits : 0); }
+std::wstring format_LegendNumber(double value, int digits) {
+    return without_NegativeZero(plat::text::fixedDecimals(value, value != std::trunc(value) ? digits : 0));
+}
+
+std::wstring without_NegativeZero(std::wstring text) {
+    // A value that rounds to zero has no direction: "-0.00" reads as a fall.
+    if (!text.empty() && text.front() == L'-' && text.find_first_not_of(L"0.", 1) == std::wstring::npos)
+        text.erase(0, 1);
+    return text;
+}
 
 std::wstring escape_Ampersand(std::wstring text) {
     const auto at = text.find(L'&');
@@ -138,7 +147,7 @@ std::wstring format_TipValue(const CSelfGraph_Data& data, const std::wstring& in
                             static_cast<eTitleID_T>(0));
     wchar_t text[64];
     std::swprintf(text, 64, L"%.*f", std::max(data.get_SourceDigits(), 0), v);
-    return text;
+    return without_NegativeZero(text);
 }
 
 CLegend_View::CLegend_View(plat::Window* owner_window) : owner(owner_window), font(qvtheme::font(L"TuLiQuZiTi")) {}

@@ -35,6 +35,8 @@ struct stLegendCell {
 std::wstring make_LegendTitle(const std::wstring& name, const std::vector<float>& params);
 // v with `digits` decimals when it has a fractional part, else none.
 std::wstring format_LegendNumber(double value, int digits);
+// The text of a number without the minus sign of a value that rounds to zero.
+std::wstring without_NegativeZero(std::wstring text);
 // "N:value " of line `line` at shown bar `position` (the first line starts
 // with the bar's date or time); ": --" for a missing value.
 std::wstring format_LegendValue(const CSelfGraph_Data& data, const std::wstring& indicator, int position, int line);

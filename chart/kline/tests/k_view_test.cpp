@@ -20,6 +20,7 @@
 #include "inspect_control.h"
 #include "k_data.h"
 #include "k_export.h"
+#include "legend.h"
 #include "testkit/support/ui_home.h"
 #include "text/text.h"
 #include "theme.h"
@@ -291,6 +292,20 @@ TEST(InspectRows, UnitTextsKeepOneDecimal) {
     for (const auto& [in, out] : cases) EXPECT_EQ(cut_UnitDecimals(in), out);
 }
 
+// A legend value that rounds to zero prints without a sign: "-0.00" would
+// read as a fall (a MACD line crossing zero).
+TEST(LegendNumbers, ValuesRoundingToZeroHaveNoSign) {
+    const struct {
+        double value;
+        int digits;
+        const wchar_t* text;
+    } cases[] = {{-0.001, 2, L"0.00"}, {-0.0049, 2, L"0.00"}, {-0.005001, 2, L"-0.01"}, {-0.0, 2, L"0"},
+                 {-1.5, 2, L"-1.50"},  {0.004, 2, L"0.00"},   {-0.4, 0, L"0"},           {-12.0, 3, L"-12"}};
+    for (const auto& c : cases) EXPECT_EQ(format_LegendNumber(c.value, c.digits), c.text) << c.value;
+    EXPECT_EQ(without_NegativeZero(L"-0.000"), L"0.000");
+    EXPECT_EQ(without_NegativeZero(L"-0.010"), L"-0.010");
+}
+
 TEST_F(KViewTest, DataWindowRowsOfABar) {
     HeldBars data({bar(2, 1100, 1150, 1050, 1120, 1000), bar(3, 1120, 1130, 1000, 1020, 0)});
     auto goods = std::make_shared<stCommodity>();
@@ -305,9 +320,9 @@ TEST_F(KViewTest, DataWindowRowsOfABar) {
     EXPECT_EQ(rows[1].text, L"11.00");
     EXPECT_EQ(rows[1].colour, IGetColor(L"ShangZhangYanSe")) << "open above the previous close";
     EXPECT_EQ(rows[3].text, L"1.20");
-    EXPECT_EQ(rows[4].text, L"12.00");
-    EXPECT_EQ(rows[5].text, L"10.00");
-    EXPECT_EQ(rows[6].text, L"12.35") << "volume / share count * 100";
+    EXPECT_EQ(rows[4].text, L"12.00%") << "a percentage";
+    EXPECT_EQ(rows[5].text, L"10.00%");
+    EXPECT_EQ(rows[6].text, L"12.35%") << "volume / share count * 100";
     EXPECT_NE(rows[7].text, L"--");
     // No previous close: no change percentage, no amplitude; no goods: no volume.
     build_InspectRows(rows, data, 1, kEmptyDouble, nullptr);

@@ -35,6 +35,7 @@
 #include "self_graph_data.h"
 #include "signal_area.h"
 #include "testkit/support/wait_for.h"
+#include "text/number_text.h"
 #include "text/text.h"
 #include "theme.h"
 #include "ui/canvas.h"
@@ -296,6 +297,46 @@ TEST_F(KLineRangeTest, RestingOnABarShowsItsValuesInAFloatingWindow) {
     pane.block.switch_GraphInspect();
     pane.send(UM_MOUSEMOVE, x, y);
     EXPECT_EQ(graph->hovered_bar(), -1);
+}
+
+// Resting on today's bar: the hover window follows the bar as a push
+// changes it, and a move along the bar shows the bar as it is now, not the
+// values the window opened with.
+TEST_F(KLineRangeTest, TheHoverWindowShowsTheBarAsItIsNow) {
+    RangePane pane;
+    pane.create();
+    ASSERT_TRUE(pane.window.repaint());
+    CK_GraphCore* graph = pane.block.main_graph();
+    CK_Data* bars = pane.bars();
+    const int newest = bars->get_LastIndex() - bars->get_FirstIndex();
+    const stBarRecord bar = graph->view()->get_Bars()[static_cast<std::size_t>(newest)];
+    const int x = bar.points[0].x + 1, y = (bar.points[1].y + bar.points[2].y) / 2;
+    pane.send(UM_MOUSEMOVE, x, y);
+    ASSERT_EQ(graph->hovered_bar(), newest);
+    CInspectWndDraw* window = graph->buoy()->window();
+    auto row = [&](const wchar_t* id) {
+        for (const auto& r : window->rows())
+            if (r.id == id) return r.text;
+        return std::wstring(L"(none)");
+    };
+    auto price = [](std::int64_t v) { return plat::text::fixedDecimals(static_cast<double>(v) / 100.0, 2); };
+    const std::int64_t close = bars->get_Int64Value(bars->get_LastIndex(), L"ShouPanJia");
+    EXPECT_EQ(row(L"ShouPanJia"), price(close));
+    // The service's newest bar moves and the push brings it.
+    history_->bars.back().close += 150;
+    history_->bars.back().high = std::max(history_->bars.back().high, history_->bars.back().close);
+    const std::intptr_t ours = (static_cast<std::intptr_t>(PERIOD_DAY) << 16) | (600000 & 0xFFFF);
+    pane.block.DealCustomizedMessage(UM_KDATACOMING, 1, ours);
+    ASSERT_EQ(bars->get_Int64Value(bars->get_LastIndex(), L"ShouPanJia"), close + 150);
+    EXPECT_EQ(row(L"ShouPanJia"), price(close + 150)) << "the push refills the shown window";
+    // The held bar changes under the resting pointer; a move of a pixel
+    // along the bar shows it anew.
+    ASSERT_TRUE(pane.window.repaint());
+    const stBarRecord moved = graph->view()->get_Bars()[static_cast<std::size_t>(newest)];
+    bars->get_FetchData()->items.back().close -= 70;
+    pane.send(UM_MOUSEMOVE, x, (moved.points[1].y + moved.points[2].y) / 2 + 1);
+    ASSERT_EQ(graph->hovered_bar(), newest);
+    EXPECT_EQ(row(L"ShouPanJia"), price(close + 80));
 }
 
 TEST_F(KLineRangeTest, ChartsWithoutLargeGraphHaveNoHoverWindowsOrSelection) {
