@@ -287,6 +287,7 @@ TEST_F(WebDoorsTest, TheApplicationCentreShowsTheApplicationList) {
     ASSERT_EQ(plat::text::toUtf8(apps->text), "我的应用");
     plat::systemInput::click(strip(), apps->rect.center());
     EXPECT_TRUE(showsPage(testkit::StatusNewsRoutes::kApps, "我的应用"));
+    EXPECT_TRUE(frame_->grab().save(TERMINAL_SHOT_DIR "terminal_doors_application_centre.png"));
 }
 
 // 期货 → 期货K线 and 期货分时 open on a future the market trades, as the
@@ -320,6 +321,7 @@ TEST_F(WebDoorsTest, TheFuturesChartsOpenOnAFutureTheMarketTrades) {
         const std::shared_ptr<stCommodity> shown = item.shown();
         EXPECT_TRUE(shown->type == 10 || shown->type == 14) << "goods " << shown->id << " of type " << shown->type;
         EXPECT_EQ(QvContent::GetShare().goods_id, shown->id);
+        EXPECT_TRUE(frame_->grab().save(TERMINAL_SHOT_DIR "terminal_doors_futures_" + std::to_string(item.id) + ".png"));
     }
 }
 
@@ -380,6 +382,7 @@ TEST_F(WebDoorsTest, APagesIndicatorGroupTakesOverTheKLinesPanes) {
                return list;
            }();
     EXPECT_NE(paneNames(), before);
+    EXPECT_TRUE(frame_->grab().save(TERMINAL_SHOT_DIR "terminal_doors_index_group.png"));
 }
 
 }  // namespace
