@@ -1,6 +1,9 @@
 // Writing one received message of 10 emotions and 3 pictures into a chat
 // output that already holds 400 objects, beside writing the same number of
-// characters as plain text. The target: under 10 ms a message.
+// characters as plain text. The target: under 10 ms a message. And a
+// partner's flood: messages of 1,000 characters written one after another
+// into an output emptied past its bound, as the chat window does; the target
+// is the same for the last message of 2,000 as for the first.
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/imclient_message_write_bench
 
@@ -14,6 +17,7 @@
 #include "core/message_object.h"
 #include "system/system.h"
 #include "ui/application.h"
+#include "ui/chat_compose.h"
 #include "ui/chat_rich_edit.h"
 #include "ui/image.h"
 #include "ui/window.h"
@@ -106,6 +110,22 @@ void BM_WritePlainText(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WritePlainText)->Unit(benchmark::kMillisecond);
+
+// A flood of long plain messages into an output kept within its bound.
+void BM_WriteFloodIntoABoundedOutput(benchmark::State& state) {
+    Fixture& f = fixture();
+    std::wstring body = L"行情 https://example.invalid/flood ";
+    while (body.size() < 1000) body += L"abcdefghij";
+    f.output.ClearAll();
+    int written = 0;
+    for (auto _ : state) {
+        ui::AppendMessageHeader(L"bob@localhost (2026-12-14 10:00:00)", f.output);
+        ui::AppendText(f.output, L"\n");
+        benchmark::DoNotOptimize(ui::AppendMarkup(f.output, std::to_wstring(written++) + L"#" + body));
+        imui::TrimChatOutput(f.output);
+    }
+}
+BENCHMARK(BM_WriteFloodIntoABoundedOutput)->Unit(benchmark::kMillisecond)->Iterations(2000);
 
 }  // namespace
 

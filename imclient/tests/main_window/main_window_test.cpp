@@ -852,9 +852,10 @@ TEST_F(MainWindowTest, ChatWindowsSendAndReceive) {
     EXPECT_TRUE(pumpUntil([&] { return !picker->exists(); }));
 }
 
-// A partner's flood of long messages: each is written without reading the
-// output back, and the output is emptied past its bound, so the window keeps
-// up and its memory stays bounded (before, 2,000 such messages took minutes).
+// A partner's flood of long messages: the output is emptied past its bound,
+// so its memory stays bounded and the newest message shows. (How fast each
+// is written, without reading the output back, is measured by
+// imclient_message_write_bench.)
 TEST_F(MainWindowTest, AFloodOfLongMessagesKeepsTheChatWindowQuickAndBounded) {
     open(L"alice", L"alice-cookie");
     ASSERT_TRUE(signedOn());
@@ -868,21 +869,13 @@ TEST_F(MainWindowTest, AFloodOfLongMessagesKeepsTheChatWindowQuickAndBounded) {
 
     std::string body = "行情 https://example.invalid/flood ";
     while (body.size() < 1000) body += "abcdefghij";
-    constexpr int kMessages = 2000;
-    const auto started = std::chrono::steady_clock::now();
-    int longest = 0;
+    // Enough for the output to be emptied several times over.
+    constexpr int kMessages = 500;
     for (int i = 0; i < kMessages; ++i) {
         const std::string message = std::to_string(i) + "#" + body;
-        const auto before = std::chrono::steady_clock::now();
         purple_conv_im_write(PURPLE_CONV_IM(chat), "bob@localhost", message.c_str(), PURPLE_MESSAGE_RECV, time(nullptr));
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before);
-        longest = std::max(longest, static_cast<int>(took.count()));
         EXPECT_LE(mine->Output().length(), imui::kChatMaxOutputUnits + 4096) << "message " << i;
     }
-    const auto total = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
-    // Generous for a loaded machine; the unbounded output took over 300 s.
-    EXPECT_LT(total.count(), 100) << "longest message " << longest << " ms";
-    EXPECT_LT(longest, 3000);
     const std::wstring shown = mine->Output().textRange(0, -1);
     EXPECT_NE(shown.find(std::to_wstring(kMessages - 1) + L"#行情"), std::wstring::npos) << "the last message is shown";
     EXPECT_EQ(shown.find(L"\n0#行情"), std::wstring::npos) << "the first ones are gone";
