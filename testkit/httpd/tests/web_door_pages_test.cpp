@@ -7,38 +7,18 @@
 #include <string>
 #include <vector>
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include "http_server.h"
 #include "status_news_routes.h"
+#include "testkit/support/http_fetch.h"
 #include "web_door_routes.h"
 
 namespace {
 
 using namespace testkit;
 
-struct DoorPage {
-    long status = 0;
-    std::string body;
-};
-
-DoorPage fetchDoorPage(const std::string& url) {
-    DoorPage page;
-    CURL* curl = curl_easy_init();
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
-    curl_easy_setopt(
-        curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
-            static_cast<std::string*>(out)->append(data, size * count);
-            return size * count;
-        });
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &page.body);
-    if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &page.status);
-    curl_easy_cleanup(curl);
-    return page;
-}
+using DoorPage = HttpFetched;
 
 std::vector<std::string> allMatches(const std::string& text, const std::regex& pattern) {
     std::vector<std::string> found;
@@ -61,7 +41,7 @@ protected:
         ASSERT_TRUE(server_.start());
     }
 
-    DoorPage get(const std::string& path) { return fetchDoorPage(server_.baseUrl() + path); }
+    DoorPage get(const std::string& path) { return httpFetch(server_.baseUrl() + path); }
 
     HttpServer server_;
     StatusNewsRoutes news_;

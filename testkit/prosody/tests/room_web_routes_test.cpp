@@ -7,37 +7,19 @@
 #include <string>
 #include <vector>
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include "http_server.h"
+#include "testkit/support/http_fetch.h"
 
 namespace {
 
 using testkit::RoomWebRoutes;
 
-struct SharePage {
-    long status = 0;
-    std::string body;
-};
+using SharePage = testkit::HttpFetched;
 
-// A GET, or a form POST when `form` is given.
 SharePage shareRequest(const std::string& url, const std::string* form = nullptr) {
-    SharePage page;
-    CURL* curl = curl_easy_init();
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
-    if (form) curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form->c_str());
-    curl_easy_setopt(
-        curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
-            static_cast<std::string*>(out)->append(data, size * count);
-            return size * count;
-        });
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &page.body);
-    if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &page.status);
-    curl_easy_cleanup(curl);
-    return page;
+    return testkit::httpFetch(url, form);
 }
 
 class RoomWebRoutesTest : public ::testing::Test {
