@@ -121,6 +121,7 @@ void CTalvorView::OpenPageFile() {
     info.kind = plat::FileChooserInfo::Kind::Open;
     info.owner = handle();
     info.title = L"页面打开";
+    info.initial = PageFolder();
     info.filters = {{L"Page files(*.pag)", L"*.pag"}, {L"All Files(*.*)", L"*.*"}};
     info.defaultExtension = L"pag";
     const std::vector<fs::path> chosen = plat::chooseFiles(info);
@@ -130,7 +131,14 @@ void CTalvorView::OpenPageFile() {
         return;
     }
     QvSerialize archive(chosen.front().string(), 0);
-    page_->Serialize(archive);
+    if (!page_->Serialize(archive)) {
+        // A page handed over that cannot be opened (not a page, nested too
+        // deep, more panes than a screen shows): said, the page shown kept.
+        plat::messageBox(handle(),
+                         L"无法打开页面文件：" + plat::text::fromUtf8(page_->LastLoadError()) + L"\n当前页面保持不变。",
+                         kMainTitle, plat::MB_OK | plat::MB_ICONWARNING);
+        return;
+    }
     page_->SetRect(clientRect());
     invalidate();
 }
@@ -139,6 +147,8 @@ void CTalvorView::SavePageFile() {
     plat::FileChooserInfo info;
     info.kind = plat::FileChooserInfo::Kind::Save;
     info.title = L"页面保存";
+    // The pages live in the page folder, where the dialog starts.
+    info.initial = PageFolder();
     info.filters = {{L"Page files(*.pag)", L"*.pag"}, {L"All files(*.*)", L"*.*"}};
     info.defaultExtension = L"pag";
     const std::vector<fs::path> chosen = plat::chooseFiles(info);

@@ -5,6 +5,7 @@
 // reopen the page.
 
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +180,62 @@ TEST_F(ViewPagesTest, ThePageMenuSwitchesTheModeCutsAndSavesAndReopensThePage) {
 
     rightClickAndChoose(L"切换为观看模式");
     EXPECT_EQ(QvNodePanel::GetAppMode(), APPMODE_VIEW);
+}
+
+// A page handed to a user that no screen can show (splits nested by the
+// thousand, which overflowed the stack or froze the terminal) or that is no
+// page, opened from the page menu: said in a message box, the page shown
+// kept.
+TEST_F(ViewPagesTest, APageThatCannotBeOpenedIsSaidAndThePageShownKept) {
+    open();
+    rightClickAndChoose(L"切换为操作模式", plat::MK_CONTROL);
+    ASSERT_EQ(QvNodePanel::GetAppMode(), APPMODE_OPERATE);
+    rightClickAndChoose(L"纵切2");
+    ASSERT_EQ(page()->GetLeafNodes().size(), 2u);
+
+    const auto nestedSplits = [](int splits) {
+        const std::string cut = "<show>0</show><RectLeft>0</RectLeft><RectTop>0</RectTop><RectRight>800</RectRight>"
+                                "<RectBottom>600</RectBottom><CutLineNumber>1</CutLineNumber><CutLine01x>0</CutLine01x>"
+                                "<CutLine01y>300</CutLine01y><CutLine02x>800</CutLine02x><CutLine02y>300</CutLine02y>";
+        const std::string leaf = "<show>0</show><CutLineNumber>0</CutLineNumber><ClassName>QvContent</ClassName>";
+        std::string opening, closing;
+        for (int i = 0; i < splits; ++i) {
+            opening += "<QvNode0>" + cut;
+            closing += "<QvNode1>" + leaf + "</QvNode1></QvNode0>";
+        }
+        return "<?xml version=\"1.0\" encoding=\"gb2312\" ?>\n<QvNodePanel><selectNode>0</selectNode><link></link>" +
+               opening + "<QvNode0>" + leaf + "</QvNode0>" + closing + "</QvNodePanel>";
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        const wchar_t* reason;
+    } rows[] = {
+        {"10,000 nested splits", nestedSplits(10000), L"nested deeper than 256 levels"},
+        {"100 nested splits", nestedSplits(100), L"more than 64 splits one inside another"},
+        {"no page", "<?xml version=\"1.0\" encoding=\"gb2312\" ?><other/>", L"no page"},
+    };
+    const fs::path handed = home_->root() / "handed.pag";
+    plat::setFileChooserAnswerer([&](const plat::FileChooserInfo&) { return std::vector<fs::path>{handed}; });
+    std::vector<plat::MessageBoxInfo> boxes;
+    plat::setMessageBoxAnswerer([&](const plat::MessageBoxInfo& box) {
+        boxes.push_back(box);
+        return plat::IDOK;
+    });
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        boxes.clear();
+        std::ofstream(handed, std::ios::binary | std::ios::trunc) << row.bytes;
+        QvNodePanel* shown = page();
+        rightClickAndChoose(L"打开页面");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].owner, view()->handle());
+        EXPECT_EQ(boxes[0].text.rfind(L"无法打开页面文件：" + handed.wstring(), 0), 0u) << plat::text::toUtf8(boxes[0].text);
+        EXPECT_NE(boxes[0].text.find(row.reason), std::wstring::npos) << plat::text::toUtf8(boxes[0].text);
+        EXPECT_EQ(page(), shown);
+        EXPECT_EQ(page()->GetLeafNodes().size(), 2u) << "the page shown is kept";
+    }
+    plat::setMessageBoxAnswerer({});
 }
 
 TEST_F(ViewPagesTest, QuotePanelEntriesMakeTheirOwnKindOfPanel) {
