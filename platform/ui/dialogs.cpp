@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "file_dialog.h"
 #include "qt_convert.h"
 
 namespace plat {
@@ -158,33 +159,16 @@ const std::function<int(const MessageBoxInfo&)>& messageBoxAnswerer() { return b
 
 std::vector<std::filesystem::path> chooseFiles(const FileChooserInfo& info) {
     if (fileAnswerer()) return fileAnswerer()(info);
-    QStringList filters;
-    for (const auto& f : info.filters) {
-        QString patterns = qt::str(f.patterns);
-        patterns.replace(u';', u' ');
-        filters << QStringLiteral("%1 (%2)").arg(qt::str(f.name), patterns);
-    }
-    const QString filter = filters.join(QStringLiteral(";;"));
-    QWidget* parent = widgetOf(info.owner);
-    const QString title = qt::str(info.title);
-    const QString initial = QString::fromStdString(info.initial.string());
+    const std::unique_ptr<QFileDialog> dialog = detail::makeFileDialog(info, widgetOf(info.owner));
     std::vector<std::filesystem::path> out;
-    auto add = [&](const QString& p) {
-        if (!p.isEmpty()) out.emplace_back(p.toStdString());
-    };
-    switch (info.kind) {
-        case FileChooserInfo::Kind::Open: add(QFileDialog::getOpenFileName(parent, title, initial, filter)); break;
-        case FileChooserInfo::Kind::OpenMany:
-            for (const QString& p : QFileDialog::getOpenFileNames(parent, title, initial, filter)) add(p);
-            break;
-        case FileChooserInfo::Kind::Save: {
-            QString p = QFileDialog::getSaveFileName(parent, title, initial, filter);
-            if (!p.isEmpty() && !info.defaultExtension.empty() && QFileInfo(p).suffix().isEmpty())
-                p += u'.' + qt::str(info.defaultExtension);
-            add(p);
-            break;
-        }
-        case FileChooserInfo::Kind::Folder: add(QFileDialog::getExistingDirectory(parent, title, initial)); break;
+    if (dialog->exec() != QDialog::Accepted) return out;
+    for (QString p : dialog->selectedFiles()) {
+        if (p.isEmpty()) continue;
+        if (info.kind == FileChooserInfo::Kind::Save && !info.defaultExtension.empty() &&
+            QFileInfo(p).suffix().isEmpty())
+            p += u'.' + qt::str(info.defaultExtension);
+        out.emplace_back(p.toStdString());
+        if (info.kind != FileChooserInfo::Kind::OpenMany) break;
     }
     return out;
 }

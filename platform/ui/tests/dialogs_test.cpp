@@ -1,13 +1,17 @@
 #include "ui/dialogs.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <vector>
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include "test_app.h"
@@ -123,6 +127,58 @@ TEST_F(DialogsTest, FileChoosersSpeakChinese) {
     EXPECT_TRUE(has(QStringLiteral("取消"))) << seen.toStdString();
     EXPECT_FALSE(has(QStringLiteral("Cancel")) || has(QStringLiteral("Look in:")) || has(QStringLiteral("File &name:")))
         << seen.toStdString();
+}
+
+// What a user meets in the page dialog: it starts in the given folder, each
+// filter shows its patterns once, file types read in Chinese and no column
+// is narrower than its cells (a cut date reads "2026/12/1…").
+TEST_F(DialogsTest, FileChooserStartsInItsFolderWithWholeChineseCells) {
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "chooser_pages";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "history");
+    { std::ofstream(folder / "hq.pag") << "<Page/>"; }
+    QStringList filters;
+    QString shownFolder;
+    std::vector<QString> types;
+    std::vector<std::pair<int, int>> widths;  // per cell: its column's width, its text's
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (dialog == nullptr || !dialog->isVisible()) continue;
+            auto* view = dialog->findChild<QTreeView*>();
+            if (view == nullptr || view->model()->rowCount(view->rootIndex()) < 2) return;
+            filters = dialog->nameFilters();
+            shownFolder = dialog->directory().absolutePath();
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+                types.push_back(view->model()->index(row, 2, view->rootIndex()).data().toString());
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+                for (int column = 1; column < view->header()->count(); ++column) {
+                    const QString text = view->model()->index(row, column, view->rootIndex()).data().toString();
+                    widths.emplace_back(view->header()->sectionSize(column),
+                                        view->fontMetrics().horizontalAdvance(text));
+                }
+            const char* binEnv = std::getenv("TALVOR_TEST_BIN");
+            if (binEnv) dialog->grab().save(QString::fromUtf8(binEnv) + QStringLiteral("/../platform_file_dialog.png"));
+            dialog->reject();
+            poll.stop();
+        }
+    });
+    poll.start(20);
+    FileChooserInfo save;
+    save.kind = FileChooserInfo::Kind::Save;
+    save.title = L"页面保存";
+    save.initial = folder;
+    save.filters = {{L"Page files(*.pag)", L"*.pag"}, {L"所有文件", L"*.*"}};
+    save.defaultExtension = L"pag";
+    EXPECT_TRUE(chooseFiles(save).empty());
+    ASSERT_FALSE(types.empty()) << "no file dialog showed its folder";
+    EXPECT_EQ(shownFolder, QString::fromStdString(folder.string()));
+    EXPECT_EQ(filters, (QStringList{QStringLiteral("Page files(*.pag)"), QStringLiteral("所有文件 (*.*)")}));
+    std::sort(types.begin(), types.end());
+    EXPECT_EQ(types, (std::vector<QString>{QStringLiteral("PAG 文件"), QStringLiteral("文件夹")}));
+    for (const auto& [shown, needed] : widths) EXPECT_GT(shown, needed) << "a column cuts its cells";
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(DialogsTest, ModalDialogRunsUntilEnded) {
