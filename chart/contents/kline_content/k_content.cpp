@@ -101,7 +101,11 @@ CK_Data* CK_Content::main_Data() const {
 }
 
 void CK_Content::Serialize(QvSerialize& archive) {
-    if (archive.ArchiveType() != 0) props_->DrawBorder = get_border();
+    if (archive.ArchiveType() != 0) {
+        // A saved page holds the chart as shown, as the close's update does.
+        props_->DrawBorder = get_border();
+        store_ShownSettings();
+    }
     props_->Serialize(archive);
     set_border(props_->DrawBorder);
 }
@@ -578,6 +582,12 @@ void CK_Content::close_allFinancialBlock() {
 
 void CK_Content::SaveToMemory(QvSerialize& archive) {
     if (!block_) return;
+    store_ShownSettings();
+    props_->SaveToMemory(archive);
+}
+
+void CK_Content::store_ShownSettings() {
+    if (!block_) return;
     if (const CK_Data* data = main_Data()) props_->Time_Unit = static_cast<int>(data->get_Period());
     auto& list = props_->Index_S;
     for (const wchar_t* name : {kControlStock, kFinancialAnalysis}) {
@@ -587,7 +597,6 @@ void CK_Content::SaveToMemory(QvSerialize& archive) {
     if (!group_name_.empty()) list = {L"MACD", L"VOL"};
     const auto ids = block_->get_ModalDataList();
     props_->add_Commodity.assign(ids.begin(), ids.end());
-    props_->SaveToMemory(archive);
 }
 
 int CK_Content::get_timeUnit() const {

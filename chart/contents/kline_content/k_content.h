@@ -282,6 +282,10 @@ private:
     // The id texts of the indicator list entries, in list order.
     std::vector<std::wstring> kmenu_IndexEntryIds() const;
 
+    // Writes what the chart shows (period, sub-charts, overlays) into the
+    // properties record, before the record is stored or updated in place.
+    void store_ShownSettings();
+
     // ---- k_content_groups.cpp: the user's groups
     std::vector<stBlock> user_Groups() const;
     plat::Menu _menu_item_selfblock(std::vector<stBlock>& groups) const;

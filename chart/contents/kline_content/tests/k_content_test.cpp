@@ -596,6 +596,40 @@ TEST_F(KContentTest, OverlayPickerOpensAtTheAnchor) {
     EXPECT_EQ(c.overlay_Picker()->windowRect().topLeft(), host.clientToScreen(plat::Point{301, 60}));
 }
 
+// 保存页面 writes the chart as shown, not as loaded: the period typed in the
+// keyboard assistant, the panes added with Alt+digits, the indicator picked
+// for a pane and the overlaid goods; what was loaded stays only where
+// nothing changed.
+TEST_F(KContentTest, SavingThePageWritesTheChartAsShown) {
+    const auto file = (home_.root() / "shown.pag").string();
+    CK_Content& c = open({L"VOL"});
+    ASSERT_EQ(c.get_timeUnit(), PERIOD_DAY);
+    EXPECT_EQ(c.DealCustomizedMessage(45453, {97, 0}), 0);  // the keyboard assistant's week
+    ASSERT_EQ(c.get_timeUnit(), PERIOD_WEEK);
+    press(Qt::Key_3, Qt::AltModifier);  // two panes
+    c.DealCustomizedMessage(UM_CHANGEIDXNAME, {0, reinterpret_cast<plat::LParam>(L"KDJ")});
+    c.pick_Overlay(600011, "", "a");
+    const std::vector<std::wstring> panes = c.pane_Names();
+    ASSERT_EQ(panes.size(), 2u);
+    ASSERT_NE(std::find(panes.begin(), panes.end(), L"KDJ"), panes.end());
+    {
+        QvSerialize out(file, 1);
+        {
+            QvSerializeWrapper page(out, "Page", 0);
+            c.Serialize(out);
+        }
+        ASSERT_TRUE(out.Save());
+    }
+    CK_Content saved(5);
+    QvSerialize in(file, 0);
+    QvSerializeWrapper page(in, "Page", 0);
+    saved.Serialize(in);
+    EXPECT_EQ(saved.GetSerializaPtr()->Time_Unit, PERIOD_WEEK);
+    EXPECT_EQ(saved.GetSerializaPtr()->Index_S, panes);
+    EXPECT_EQ(saved.GetSerializaPtr()->Index_M, c.main_Block()->get_IndexM());
+    EXPECT_EQ(saved.GetSerializaPtr()->add_Commodity, (std::vector<std::uint32_t>{600011}));
+}
+
 // Saving writes the period, the overlays and the panes less the analysis
 // panes into the layout; before Create nothing is written.
 TEST_F(KContentTest, SavingUpdatesTheLayout) {
