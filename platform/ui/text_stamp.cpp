@@ -361,8 +361,9 @@ bool writeStamped(QPainter& p, QImage& image, const std::optional<QRegion>& clip
     const QRect place = box.translated(at + shift);
     // What the painter may write: the image within the canvas's clip and
     // the text's own rectangle.
-    QRect inside = image.rect();
-    if (cut) inside &= cut->translated(shift);
+    QRect drawable = image.rect();
+    if (cut) drawable &= cut->translated(shift);
+    QRect inside = drawable;
     // A clip of one rectangle cuts the line to it; one of several leaves
     // the line whole when one of its rectangles holds all of the line that
     // may show (as a cell inside a window's region to paint).
@@ -380,8 +381,7 @@ bool writeStamped(QPainter& p, QImage& image, const std::optional<QRegion>& clip
         if (!held) {
             const QRegion r = clip && limit ? clip->intersected(*limit) : clip ? *clip : *limit;
             if (r.rectCount() != 1) return false;
-            inside = image.rect() & r.boundingRect();
-            if (cut) inside &= cut->translated(shift);
+            inside = drawable & r.boundingRect();
         }
     }
     const QRect part = place & inside;

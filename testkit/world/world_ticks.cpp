@@ -33,7 +33,10 @@ std::vector<double> leaned(const std::vector<Draft>& drafts, double lean, double
 
 double weightedMean(const std::vector<Draft>& drafts, const std::vector<double>& weight) {
     double sum = 0, value = 0;
-    for (std::size_t i = 0; i < drafts.size(); ++i) sum += weight[i], value += weight[i] * drafts[i].price;
+    for (std::size_t i = 0; i < drafts.size(); ++i) {
+        sum += weight[i];
+        value += weight[i] * drafts[i].price;
+    }
     return sum > 0 ? value / sum : 0;
 }
 
@@ -92,7 +95,10 @@ void meetMoney(std::vector<Draft>& drafts, double target, std::int32_t step) {
         std::int64_t most = 1;
         for (const auto& [price, i] : atPrice) {
             const auto to = atPrice.find(price + (lots > 0 ? step : -step));
-            if (to != atPrice.end() && drafts[i].lots > most) most = drafts[i].lots, bestFrom = i, bestTo = to->second;
+            if (to == atPrice.end() || drafts[i].lots <= most) continue;
+            most = drafts[i].lots;
+            bestFrom = i;
+            bestTo = to->second;
         }
         if (most <= 1 || moveLots(drafts, bestFrom, bestTo, std::llabs(lots)) == 0) return;
     }
@@ -248,8 +254,14 @@ std::optional<Bar> World::dayBarAt(std::uint32_t id, std::uint64_t time) const {
     if (q.tradingDay == 0 || q.open == 0) return std::nullopt;
     Bar b;
     b.time = static_cast<std::uint64_t>(q.tradingDay) * 1000000000ULL;
-    b.open = q.open, b.high = q.high, b.low = q.low, b.close = q.last, b.lastClose = q.lastClose;
-    b.volume = q.volume, b.amount = q.amount, b.openInterest = q.openInterest;
+    b.open = q.open;
+    b.high = q.high;
+    b.low = q.low;
+    b.close = q.last;
+    b.lastClose = q.lastClose;
+    b.volume = q.volume;
+    b.amount = q.amount;
+    b.openInterest = q.openInterest;
     return b;
 }
 

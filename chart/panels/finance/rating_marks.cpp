@@ -38,7 +38,9 @@ void read_Ratings(const std::string& text, std::vector<stRatingDate>& out) {
         digits.erase(std::remove(digits.begin(), digits.end(), '-'), digits.end());
         date.date = qvdate_to_time_t(static_cast<qvdate>(ratingGrade(digits)));
         int buys = ratingGrade(node.get<std::string>("buy_grade"));
-        (void)ratingGrade(node.get<std::string>("sell_grade"));
+        // The sell count is not needed (every rating after the buys is a
+        // sell), but a date without it is malformed.
+        node.get_child("sell_grade");
         int position = 0;
         for (const auto& [child_name, child] : node) {
             (void)child_name;

@@ -60,7 +60,8 @@ void NetworkIO::AttendDataRelease(std::uint32_t id, std::uint32_t data_type, std
             else c->second -= 1;
         }
         if (market == 2 && counts.find(id) == counts.end()) {
-            bool cancel = false;
+            // The push's cancellation is filed whether or not a queued item
+            // still named the goods.
             {
                 ScopedLock prepare("_rp_prepare_req_item_mutex", _rp_prepare_req_item_mutex, "AttendDataRelease", 0);
                 ScopedLock map("_rp_req_item_map_mutex", _rp_req_item_map_mutex, "AttendDataRelease", 0);
@@ -78,7 +79,6 @@ void NetworkIO::AttendDataRelease(std::uint32_t id, std::uint32_t data_type, std
                                                     static_cast<std::uint32_t>(cid[3]) << 24;
                         if (value == id) {
                             std::memset(cid, 0, 4);
-                            cancel = true;
                         } else if (value != 0) {
                             any_left = true;
                         }
@@ -86,7 +86,6 @@ void NetworkIO::AttendDataRelease(std::uint32_t id, std::uint32_t data_type, std
                     it = any_left ? std::next(it) : _rp_prepare_req_items.erase(it);
                 }
             }
-            (void)cancel;
             RequestCancelPushData(market, id, period, data_type);
         }
     }

@@ -587,8 +587,9 @@ TEST_F(ControlsTest, DragWatcherDecidesWhereARichEditTakesADrop) {
 // (the back-test summary) keep their columns.
 TEST(FixedPitchFace, AChineseCharacterIsTwoLatinOnesWide) {
     test::app();
-    if (!QFontDatabase::families().contains(QStringLiteral("Noto Sans Mono CJK SC")))
-        GTEST_SKIP() << "no fixed-pitch Chinese family installed";
+    // scripts/install-deps installs it; without it the columns do not line up.
+    ASSERT_TRUE(QFontDatabase::families().contains(QStringLiteral("Noto Sans Mono CJK SC")))
+        << "no fixed-pitch Chinese family installed";
     Image img(100, 40);
     Canvas c(img);
     c.setFont(Font{L"新宋体", 12, FW_NORMAL});
