@@ -1,5 +1,6 @@
 #include "testkit/demo/demo_cloud.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -79,6 +80,46 @@ bool publishDemoCloudIndicators(const std::string& baseUrl, const std::vector<st
     const std::string document = indexsvc::indexListDocument({{"1", {entry, signalEntry}}});
     for (const std::string& user : users) index.setIndexDocument(user, document);
     return true;
+}
+
+std::string demoCloudPoolScript(const world::World& world, int closedDay) {
+    // The pools' names as the terminal takes them from the users' lists.
+    const std::string macd = plat::text::toGbk(L"MACD(云)"), signal = plat::text::toGbk(L"MACD金叉(云)");
+    std::string script = "begin;delete from stockid_tab where ss_stockname in ('" + macd + "','" + signal + "');";
+    const std::vector<int>& days = world.tradingDays();
+    const auto last = std::upper_bound(days.begin(), days.end(), closedDay);
+    if (last == days.begin()) return script + "commit;";
+    // Enough days for the averages to settle.
+    constexpr std::ptrdiff_t kDays = 120;
+    const int from = *(last - std::min<std::ptrdiff_t>(kDays, last - days.begin()));
+    const int to = *(last - 1);
+    for (const auto& c : world.commodities()) {
+        if (c.kind != world::Kind::AShare) continue;
+        const std::vector<world::Bar> bars = world.dailyBars(c.id, from, to);
+        if (bars.size() < 2) continue;
+        // The engine's EMA: the first value is the first close.
+        double shortEma = bars.front().close, longEma = shortEma, dea = 0;
+        double dif = 0, previousDif = 0, previousDea = 0;
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            const double close = bars[i].close;
+            shortEma = (2 * close + 11 * shortEma) / 13;
+            longEma = (2 * close + 25 * longEma) / 27;
+            previousDif = dif;
+            previousDea = dea;
+            dif = shortEma - longEma;
+            dea = i == 0 ? dif : (2 * dif + 8 * dea) / 10;
+        }
+        const std::string id = std::to_string(c.id);
+        if (dif > dea) script += "insert into stockid_tab values(" + id + ",'" + macd + "');";
+        if (dif > dea && previousDif <= previousDea) script += "insert into stockid_tab values(" + id + ",'" + signal + "');";
+    }
+    return script + "commit;";
+}
+
+void publishDemoCloudPools(const world::World& world, int closedDay, const std::vector<std::string>& users,
+                           indexsvc::IndexService& index) {
+    const std::string script = demoCloudPoolScript(world, closedDay);
+    for (const std::string& user : users) index.setSqlScript(user, script);
 }
 
 }  // namespace testkit::demo

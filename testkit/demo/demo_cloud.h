@@ -17,6 +17,7 @@
 
 #include "testkit/cloudindex/cloud_index_service.h"
 #include "testkit/indexsvc/index_service.h"
+#include "testkit/world/world.h"
 
 namespace testkit::demo {
 
@@ -28,5 +29,14 @@ inline constexpr int kDemoCloudSignalId = 5003;
 
 bool publishDemoCloudIndicators(const std::string& baseUrl, const std::vector<std::string>& users,
                                 indexsvc::IndexService& index, cloudindex::CloudIndexService& cloud, std::string& error);
+
+// The cloud stock pools of the users' indicators, as the indicator web
+// service gives them (the script the data service runs into stockid_tab,
+// GBK): "MACD(云)" holds the A shares whose DIF stands above DEA at the
+// close of `closedDay`, "MACD金叉(云)" those whose DIF crossed over DEA
+// that day.
+std::string demoCloudPoolScript(const world::World& world, int closedDay);
+void publishDemoCloudPools(const world::World& world, int closedDay, const std::vector<std::string>& users,
+                           indexsvc::IndexService& index);
 
 }  // namespace testkit::demo

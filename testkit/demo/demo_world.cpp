@@ -482,6 +482,9 @@ bool DemoWorld::start() {
         for (const auto& user : kDemoUsers) users.emplace_back(user.name);
         std::string why;
         if (!publishDemoCloudIndicators(http.baseUrl(), users, peers->index, peers->cloud, why)) return fail(why);
+        // The pools as they stood at the last close before the market's day.
+        publishDemoCloudPools(w, w.previousTradingDay(static_cast<int>(peers->market.now() / 1000000000ULL)), users,
+                              peers->index);
     }
     if (!peers->market.start()) return fail("the market-data server did not start");
     // The exchange keeps the market's time: its orders and fills are made
