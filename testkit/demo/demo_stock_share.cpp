@@ -8,18 +8,25 @@ namespace testkit::demo {
 
 namespace {
 
-// The demo user whose token the "QirvoSession" cookie carries; the
-// remembered user without the cookie; none for a token of nobody.
+// The demo user whose sign-in token the request's session cookie carries
+// (the passport's "QirvoSession" or the terminal's "LoginStateCookie"); the
+// remembered user without either; none for a token of nobody.
 const DemoUser* stockShareUser(const HttpRequest& request) {
     const auto header = request.headers.find("cookie");
-    const std::string key = "QirvoSession=";
-    const std::size_t at = header == request.headers.end() ? std::string::npos : header->second.find(key);
-    if (at == std::string::npos) return &kDemoUser;
-    const std::size_t from = at + key.size();
-    const std::string token = header->second.substr(from, header->second.find(';', from) - from);
-    for (const DemoUser& user : kDemoUsers)
-        if (token == user.token) return &user;
-    return nullptr;
+    if (header == request.headers.end()) return &kDemoUser;
+    const std::string& cookies = header->second;
+    for (const std::string key : {"QirvoSession=", "LoginStateCookie="}) {
+        std::size_t at = cookies.find(key);
+        while (at != std::string::npos && at != 0 && cookies[at - 1] != ' ' && cookies[at - 1] != ';')
+            at = cookies.find(key, at + 1);
+        if (at == std::string::npos) continue;
+        const std::size_t from = at + key.size();
+        const std::string token = cookies.substr(from, cookies.find(';', from) - from);
+        for (const DemoUser& user : kDemoUsers)
+            if (token == user.token) return &user;
+        return nullptr;
+    }
+    return &kDemoUser;
 }
 
 }  // namespace

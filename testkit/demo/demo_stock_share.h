@@ -5,8 +5,9 @@
 // names and prices of the market the demo plays.
 //
 // The user is the one whose sign-in token the request's session cookie
-// carries; a request without one is the user the launcher remembers (the
-// demo installation has one terminal user at a time).
+// ("QirvoSession" or "LoginStateCookie") carries; a request without one is
+// the user the launcher remembers (the demo installation has one terminal
+// user at a time).
 //
 // Threads: any; it only reads the database and the world.
 

@@ -48,7 +48,8 @@ TEST_F(DemoStockShareTest, ThePageListsTheSignedInUsersOwnStocksAtTheMarketsPric
     const std::vector<std::uint32_t> own = customStockIds(folder_, kDemoUser.name);
     ASSERT_GE(own.size(), 6u) << "the seed gives the demo user six shares";
     for (const std::string& cookie :
-         {std::string(), "QirvoSession=" + std::string(kDemoUser.token) + "; other=1"}) {
+         {std::string(), "QirvoSession=" + std::string(kDemoUser.token) + "; other=1",
+          "a=1; LoginStateCookie=" + std::string(kDemoUser.token)}) {
         SCOPED_TRACE(cookie);
         const testkit::RoomStockList list = demoStockShare(folder_, world_, now_, withCookie(cookie));
         EXPECT_EQ(list.user, kDemoUser.name);
@@ -67,6 +68,10 @@ TEST_F(DemoStockShareTest, ThePageListsTheSignedInUsersOwnStocksAtTheMarketsPric
         demoStockShare(folder_, world_, now_, withCookie("QirvoSession=" + std::string(kDemoPartner.token)));
     EXPECT_EQ(partner.user, kDemoPartner.name);
     EXPECT_TRUE(partner.stocks.empty());
+    EXPECT_EQ(demoStockShare(folder_, world_, now_,
+                             withCookie("LoginStateCookie=" + std::string(kDemoPartner.token)))
+                  .user,
+              kDemoPartner.name);
     EXPECT_TRUE(demoStockShare(folder_, world_, now_, withCookie("QirvoSession=NOBODY")).user.empty());
 }
 
