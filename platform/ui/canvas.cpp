@@ -289,57 +289,52 @@ void Canvas::polyline(const std::vector<Point>& pts) {
     for (std::size_t i = 1; i < pts.size(); ++i) lineTo(pts[i].x, pts[i].y);
 }
 
-void Canvas::lines(const std::vector<Point>& ends) {
-    const std::size_t n = ends.size() / 2;
-    if (n == 0) return;
-    auto* p = impl_->painter.get();
-    if (p) {
-        // Each segment is its own stroke, as with lineTo (one drawLines call
-        // would carry a segment's direction into the next one's end pixels);
-        // the pen and composition are set up once for all of them.
-        impl_->setComposition();
-        p->setPen(impl_->qpen(true));
+namespace {
+
+// The segments ends[2i] to ends[2i + 1], i < n, each its own stroke, as with
+// lineTo (one drawLines call would carry a segment's direction into the next
+// one's end pixels); the pen and composition are set up once for all of
+// them. With `colours`, segment i is drawn in colour i.
+void strokeSegments(Canvas::Impl& impl, const std::vector<Point>& ends, std::size_t n,
+                    const std::vector<Color>* colours) {
+    if (auto* p = impl.painter.get()) {
+        impl.setComposition();
+        p->setPen(impl.qpen(true));
+        const auto from = [&](std::size_t i) { return QPointF(ends[2 * i].x, ends[2 * i].y); };
+        const auto to = [&](std::size_t i) { return QPointF(ends[2 * i + 1].x, ends[2 * i + 1].y); };
         detail::PixelLinePen pen;
-        if (detail::pixelLinePen(*p, *impl_->target, impl_->s.clip, impl_->baseClip, pen)) {
+        if (detail::pixelLinePen(*p, *impl.target, impl.s.clip, impl.baseClip, pen)) {
+            // An opaque pen (pixelLinePen takes no other): only the colour changes.
             const QTransform mapping = p->combinedTransform();
-            for (std::size_t i = 0; i < n; ++i)
-                detail::drawPixelLine(*impl_->target, pen, mapping, QPointF(ends[2 * i].x, ends[2 * i].y),
-                                      QPointF(ends[2 * i + 1].x, ends[2 * i + 1].y));
+            for (std::size_t i = 0; i < n; ++i) {
+                if (colours) pen.argb = qt::color((*colours)[i]).rgba();
+                detail::drawPixelLine(*impl.target, pen, mapping, from(i), to(i));
+            }
         } else {
-            for (std::size_t i = 0; i < n; ++i)
-                p->drawLine(QPointF(ends[2 * i].x, ends[2 * i].y), QPointF(ends[2 * i + 1].x, ends[2 * i + 1].y));
+            const Color kept = impl.s.pen.color;
+            for (std::size_t i = 0; i < n; ++i) {
+                if (colours) {
+                    impl.s.pen.color = (*colours)[i];
+                    p->setPen(impl.qpen(true));
+                }
+                p->drawLine(from(i), to(i));
+            }
+            impl.s.pen.color = kept;
         }
     }
-    impl_->current = ends[2 * n - 1];
+    impl.current = ends[2 * n - 1];
+}
+
+}  // namespace
+
+void Canvas::lines(const std::vector<Point>& ends) {
+    const std::size_t n = ends.size() / 2;
+    if (n > 0) strokeSegments(*impl_, ends, n, nullptr);
 }
 
 void Canvas::lines(const std::vector<Point>& ends, const std::vector<Color>& colours) {
     const std::size_t n = std::min(ends.size() / 2, colours.size());
-    if (n == 0) return;
-    auto* p = impl_->painter.get();
-    if (p) {
-        impl_->setComposition();
-        p->setPen(impl_->qpen(true));
-        detail::PixelLinePen pen;
-        if (detail::pixelLinePen(*p, *impl_->target, impl_->s.clip, impl_->baseClip, pen)) {
-            // An opaque pen (pixelLinePen takes no other): only the colour changes.
-            const QTransform mapping = p->combinedTransform();
-            for (std::size_t i = 0; i < n; ++i) {
-                pen.argb = qt::color(colours[i]).rgba();
-                detail::drawPixelLine(*impl_->target, pen, mapping, QPointF(ends[2 * i].x, ends[2 * i].y),
-                                      QPointF(ends[2 * i + 1].x, ends[2 * i + 1].y));
-            }
-        } else {
-            const Color kept = impl_->s.pen.color;
-            for (std::size_t i = 0; i < n; ++i) {
-                impl_->s.pen.color = colours[i];
-                p->setPen(impl_->qpen(true));
-                p->drawLine(QPointF(ends[2 * i].x, ends[2 * i].y), QPointF(ends[2 * i + 1].x, ends[2 * i + 1].y));
-            }
-            impl_->s.pen.color = kept;
-        }
-    }
-    impl_->current = ends[2 * n - 1];
+    if (n > 0) strokeSegments(*impl_, ends, n, &colours);
 }
 
 void Canvas::polygon(const std::vector<Point>& pts) {
