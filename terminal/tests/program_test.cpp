@@ -134,6 +134,25 @@ bool ended(int pid) {
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
 }
 
+// The data hosts running for the installation at `home` (started with it
+// as their TALVOR_HOME), ended ones aside.
+std::vector<int> hostsOf(const fs::path& home) {
+    std::vector<int> hosts;
+    const std::string wanted = "TALVOR_HOME=" + home.string();
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream comm(entry.path() / "comm");
+        std::string program;
+        if (!std::getline(comm, program) || program != "Feedhost" || ended(std::stoi(name))) continue;
+        std::ifstream environ(entry.path() / "environ", std::ios::binary);
+        for (std::string variable; std::getline(environ, variable, '\0');)
+            if (variable == wanted) hosts.push_back(std::stoi(name));
+    }
+    return hosts;
+}
+
 ino_t inodeOf(const fs::path& file) {
     struct stat st {};
     return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
@@ -346,6 +365,48 @@ TEST_F(ProgramTest, AStopClosesAsTheExitCommandDoes) {
                                                   shell::CTalvorApp::SettingsStore()),
                   1);
     }
+}
+
+// A log-out signals every program at once: the terminal, its IM client and
+// the data host all end, and the closing terminal, finding the host gone,
+// starts no new one (one it started stayed running after the session with
+// its pipe and lock in the runtime folder).
+TEST_F(ProgramTest, ALogOutThatSignalsEveryProgramLeavesNoneRunning) {
+    ASSERT_NO_FATAL_FAILURE(installWithMarketAndDataHost());
+    const fs::path imOut = home_ / "im.out";
+    std::ofstream(home_ / "QirvoIMClient") << "#!/bin/sh\nexec " << (bin_ / "QirvoIMClient").string() << " \"$@\" >>"
+                                           << imOut.string() << "\n";
+    fs::permissions(home_ / "QirvoIMClient", fs::perms::owner_all);
+    LauncherWindow launcher;
+    ASSERT_TRUE(launcher.create(nullptr, plat::Rect{0, 0, 300, 200}, plat::ws::Frameless | plat::ws::Visible));
+    ASSERT_TRUE(talvor_.start(talvorArgs(launcher.handle()), home_, home_ / "talvor.out"));
+    ASSERT_TRUE(testkit::pumpUntil([&] { return launcher.closes == 1; }, std::chrono::seconds(60)))
+        << read(home_ / "talvor.out");
+    int& im = im_;
+    ASSERT_TRUE(testkit::waitFor([&] { return (im = childNamed(talvor_.pid(), "QirvoIMClient")) != 0; },
+                                 std::chrono::seconds(30)));
+    ASSERT_TRUE(testkit::waitFor([&] { return read(imOut).find("main window ready") != std::string::npos; },
+                                 std::chrono::seconds(30)));
+    ASSERT_EQ(hostsOf(home_), std::vector<int>{feedhost_.pid()});
+
+    for (const int pid : {talvor_.pid(), im, feedhost_.pid()}) ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(talvor_.wait(std::chrono::seconds(15)));
+    EXPECT_EQ(talvor_.exitCode(), 0) << read(home_ / "talvor.out");
+    ASSERT_TRUE(feedhost_.wait(std::chrono::seconds(15)));
+    EXPECT_TRUE(testkit::waitFor([&] { return ended(im); }, std::chrono::seconds(15))) << "the IM client ended";
+    // The terminal is gone: a host it started is running by now.
+    const std::vector<int> left = hostsOf(home_);
+    EXPECT_TRUE(left.empty()) << "data hosts left running: " << testing::PrintToString(left);
+    for (const int pid : left) ::kill(pid, SIGKILL);
+    const std::string ownSocket = "plat-" + std::to_string(::getpid()) + ".sock";
+    const auto leftInRuntime = [&] {
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(plat::sys::runtimeFolder()))
+            if (entry.path().filename() != ownSocket) files.push_back(entry.path().filename().string());
+        return files;
+    };
+    EXPECT_TRUE(testkit::waitFor([&] { return leftInRuntime().empty(); }, std::chrono::seconds(15)))
+        << "left in the runtime folder: " << testing::PrintToString(leftInRuntime());
 }
 
 // A program the terminal started and then lost (the IM client ended by
