@@ -59,7 +59,11 @@ CTimeChartContent::~CTimeChartContent() {
 }
 
 void CTimeChartContent::Serialize(QvSerialize& archive) {
-    if (archive.ArchiveType() != 0) props_->DrawBorder = get_border();
+    if (archive.ArchiveType() != 0) {
+        // A saved page holds the overlays shown, as the close's update does.
+        props_->DrawBorder = get_border();
+        if (lua_) lua_->serialize();
+    }
     props_->Serialize(archive);
     set_border(props_->DrawBorder);
 }

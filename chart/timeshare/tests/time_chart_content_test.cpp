@@ -320,9 +320,9 @@ TEST_F(TimeContent, PickerScriptOverlaysAndTheSavedLayout) {
     ASSERT_TRUE(host.repaint());
     host.grab().save(std::string(TIMESHARE_SHOT_DIR) + "timeshare_content.png");
 
-    // Saved with the layout, reopened with the same overlays.
+    // Saved with the layout as shown (the page's save asks the script for
+    // the overlay list), reopened with the same overlays.
     const auto file = (home_.root() / "page.xml").string();
-    c->lua()->serialize();  // the script refreshes the saved overlay list
     {
         QvSerialize out(file, 1);
         {
