@@ -1,5 +1,6 @@
 #include "feedgate/managers/display_format.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cinttypes>
 #include <cmath>
@@ -89,9 +90,26 @@ DateParts splitDateTime(double v) {
     return p;
 }
 
+// A value that rounds to zero at the shown precision is neither a rise nor
+// a fall: "-0.00" reads "0.00".
+std::wstring withoutSignOfZero(std::wstring text) {
+    const bool number = text.size() > 1 && text[0] == L'-' && text[1] >= L'0' && text[1] <= L'9';
+    if (number && std::none_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'1' && c <= L'9'; }))
+        text.erase(0, 1);
+    return text;
+}
+
+std::wstring formatValue(double value, int32_t type, int32_t format, uint32_t scale, int32_t title);
+
 }  // namespace
 
 std::wstring FormatValueString(double value, int32_t type, int32_t format, uint32_t scale, int32_t title) {
+    return withoutSignOfZero(formatValue(value, type, format, scale, title));
+}
+
+namespace {
+
+std::wstring formatValue(double value, int32_t type, int32_t format, uint32_t scale, int32_t title) {
     if ((title == 257 || title == 258) && value == 0) return kMissing;
     if (value == DBL_MAX) return kMissing;
     const double v = value;
@@ -142,6 +160,8 @@ std::wstring FormatValueString(double value, int32_t type, int32_t format, uint3
             return printText("%.2f", v);
     }
 }
+
+}  // namespace
 
 std::wstring FormatString(double value, int32_t type, int32_t format, uint32_t scale, int32_t title) {
     return FormatValueString(value, type, format, scale, title);

@@ -1,6 +1,7 @@
 // Column definitions (title_info) and the values of table-backed columns.
 
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -21,10 +22,11 @@ constexpr int kFormatText = 4;
 
 // The volume ratio (x100) rises from 1.00 on, as a price above its previous
 // close does: state 2, which every view colours as a rise, board and quote
-// panel alike; below (or no number), state 1.
+// panel alike; below (or no number), state 1. The ratio is judged as it is
+// shown, to two decimals: a ratio printed "1.00" is never coloured a fall.
 int valueState(std::int32_t titleId, double value) {
     if (titleId != 97) return 0;
-    return value >= 100.0 ? 2 : 1;
+    return std::round(value) >= 100.0 ? 2 : 1;
 }
 
 struct Column {

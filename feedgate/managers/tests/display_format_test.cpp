@@ -59,6 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Whole numbers.
         FormatCase{42.9, 0, 11, 100, 5, L"42"}, FormatCase{-42.9, 0, 11, 100, 5, L"-42"},
         FormatCase{5, 0, 12, 100, 5, L"+5"}, FormatCase{0, 0, 12, 100, 5, L"0"}, FormatCase{-3, 0, 12, 100, 5, L"-3"},
+        // A value that rounds to zero has no sign.
+        FormatCase{-0.003, 0, 1, 100, 202, L"0.00"}, FormatCase{-0.001, 0, 4, 100, 5, L"0.00"},
+        FormatCase{-0.2, 0, 8, 100, 97, L"0.00"}, FormatCase{-0.4, 0, 9, 100, 5, L"0.00%"},
+        FormatCase{-0.001, 0, 3, 100, 5, L"0.00"}, FormatCase{-0.3, 0, 12, 100, 5, L"0"},
+        FormatCase{-0.006, 0, 1, 100, 202, L"-0.01"},
         // Formats outside 1 to 12.
         FormatCase{3.14159, 0, 13, 100, 5, L"3.14"}, FormatCase{3.14159, 0, 0, 100, 5, L"3.14"},
         FormatCase{3.14159, 0, -1, 100, 5, L"3.14"}));

@@ -113,25 +113,31 @@ TEST_F(StaticData, TitleValuesFillPlaceholdersFromTheQuote) {
 
 // The volume ratio (column 97) falls (state 1, the fall colour, index 2)
 // under 1 and rises (state 2, the rise colour, index 1) from 1 on, as the
-// quote panel colours a state without the column's colours.
+// quote panel colours a state without the column's colours; judged as it
+// is shown, to two decimals (0.997 reads "1.00").
 TEST_F(StaticData, VolumeRatioColourFollowsItsState) {
     const struct {
-        double projected;  // the quote's projected day volume (column 120)
+        double ratio;  // the projected day volume (column 120) over the five days' average
         int state, colour;
-    } cases[] = {{0.0, 1, 2}, {1e18, 2, 1}};
+    } cases[] = {{0.0, 1, 2}, {1e12, 2, 1}, {0.997, 2, 1}, {0.994, 1, 2}, {1.0, 2, 1}};
     const testkit::world::Commodity* share = world().commodityByCode(1, "600000");
     stCommodity commodity;
     commodity.id = share->id;
     commodity.type = share->type;
+    const double average = (*mgr().FetchFinancialData({static_cast<eTitleID_T>(99)}, share->id))[0];
+    ASSERT_GT(average, 0);
+    ASSERT_LT(average, DBL_MAX);
     auto titles = mgr().FetchTitles(std::vector<eTitleID_T>{static_cast<eTitleID_T>(97)});
     auto& services = fgstore::storeServices();
     services.formatString = [](double, std::int32_t, std::int32_t, std::uint32_t, std::int32_t) { return std::wstring(L"x"); };
     for (const auto& c : cases) {
-        services.quoteTitleValue = [&](const stQuoteExt&, int column) { return column == 120 ? c.projected : DBL_MAX; };
+        services.quoteTitleValue = [&](const stQuoteExt&, int column) {
+            return column == 120 ? c.ratio * average : DBL_MAX;
+        };
         auto results = std::make_shared<std::vector<stTitleFetchData>>(1);
         ASSERT_EQ(mgr().FetchTitleData(titles, commodity, results), 0);
-        EXPECT_EQ((*results)[0].direction, c.state) << c.projected;
-        EXPECT_EQ((*results)[0].colour, c.colour) << c.projected;
+        EXPECT_EQ((*results)[0].direction, c.state) << c.ratio;
+        EXPECT_EQ((*results)[0].colour, c.colour) << c.ratio;
     }
 }
 
