@@ -60,7 +60,7 @@ public:
     int AddColumn(fgstore::Database* db, std::string table, std::string column, std::string type, std::string extra);
     bool CreateBackupTables(fgstore::Database* db, std::string table);
 
-    // Moves root + "/Qvtemp/talvor_static.dat" over the live static file
+    // Moves root + "/QvTemp/talvor_static.dat" (or "/Qvtemp/...") over the live static file
     // and re-opens and re-attaches it (db_replace.cpp).
     bool RePlaceStaticDBFile();
 

@@ -11,8 +11,20 @@
 using fgstore::Database;
 using fgstore::DbError;
 
+namespace {
+
+// The downloaded copy lies in the download folder "QvTemp"; "Qvtemp" is the
+// same folder on a case-blind file system and is read when "QvTemp" has none.
+std::string downloadedCopy() {
+    const std::string named = fgstore::rootPath("/QvTemp/talvor_static.dat");
+    std::error_code ec;
+    return std::filesystem::exists(named, ec) ? named : fgstore::rootPath("/Qvtemp/talvor_static.dat");
+}
+
+}  // namespace
+
 bool CDBMgr::RePlaceStaticDBFile() {
-    const std::string source = fgstore::rootPath("/Qvtemp/talvor_static.dat");
+    const std::string source = downloadedCopy();
     const std::string target = DataFile("talvor_static.dat");
     bool result = false;
     auto move = [&]() {

@@ -118,14 +118,14 @@ TEST_F(DbMgr, ReplacedStaticFileIsSeenThroughTheMemoryDatabase) {
     auto memory = g_dbmgr.GetMemoryDB();
     g_dbmgr.GetStaticDB();  // the registry's own connection
     const int before = count(*memory, "select count(*) from static.code_info;");
-    fs::copy_file(path("/Data/talvor_static.dat"), path("/Qvtemp/talvor_static.dat"));
+    fs::copy_file(path("/Data/talvor_static.dat"), path("/QvTemp/talvor_static.dat"));
     {
         fgstore::Database copy;
-        copy.open(path("/Qvtemp/talvor_static.dat"));
+        copy.open(path("/QvTemp/talvor_static.dat"));
         copy.run("delete from code_info where fld_ID = ?;", {std::int64_t{1600000}});
     }
     EXPECT_TRUE(g_dbmgr.RePlaceStaticDBFile());
-    EXPECT_FALSE(fs::exists(path("/Qvtemp/talvor_static.dat")));
+    EXPECT_FALSE(fs::exists(path("/QvTemp/talvor_static.dat")));
     EXPECT_EQ(count(*memory, "select count(*) from static.code_info;"), before - 1);
     EXPECT_EQ(count(*g_dbmgr.GetStaticDB(), "select count(*) from code_info;"), before - 1);
     EXPECT_FALSE(g_dbmgr.RePlaceStaticDBFile());  // nothing downloaded this time
@@ -133,10 +133,10 @@ TEST_F(DbMgr, ReplacedStaticFileIsSeenThroughTheMemoryDatabase) {
 
 TEST_F(DbMgr, ReplacementWaitsForHoldersOfTheOldConnection) {
     auto held = g_dbmgr.GetStaticDB();
-    fs::copy_file(path("/Data/talvor_static.dat"), path("/Qvtemp/talvor_static.dat"));
+    fs::copy_file(path("/Data/talvor_static.dat"), path("/QvTemp/talvor_static.dat"));
     g_dbmgr.SetReleaseWait(50);
     EXPECT_FALSE(g_dbmgr.RePlaceStaticDBFile());
-    EXPECT_TRUE(fs::exists(path("/Qvtemp/talvor_static.dat")));
+    EXPECT_TRUE(fs::exists(path("/QvTemp/talvor_static.dat")));
     EXPECT_GT(count(*held, "select count(*) from code_info;"), 0);  // the holder still works
     held.reset();
     EXPECT_TRUE(g_dbmgr.RePlaceStaticDBFile());

@@ -22,7 +22,7 @@ struct Update : StoreTest {
         });
     }
     std::string writeFile(const std::string& name, const std::string& bytes) {
-        const std::string file = path("/Qvtemp/" + name);
+        const std::string file = path("/QvTemp/" + name);
         std::ofstream(file, std::ios::binary) << bytes;
         return file;
     }
@@ -44,7 +44,7 @@ TEST_F(Update, ArchiveFromTheTestkitServerApplies) {
     testkit::HttpServer server;
     testkit::seed::installUpdateRoutes(server, world());
     ASSERT_TRUE(server.start());
-    const std::string archive = path("/Qvtemp/static.zip");
+    const std::string archive = path("/QvTemp/static.zip");
     ASSERT_EQ(GetURLFile(server.baseUrl() + "/update/static.zip", archive, 5000), 0);
     EXPECT_GE(mgr().UpdateStaticData(archive, true), 0);
     EXPECT_EQ(commodityName(1, L"605999"), L"新上市股份");
@@ -67,7 +67,7 @@ TEST_F(Update, ServedDocumentsReplaceExchangeAndBlocks) {
     testkit::HttpServer server;
     testkit::seed::installUpdateRoutes(server, world());
     ASSERT_TRUE(server.start());
-    const std::string codes = path("/Qvtemp/codes.gz"), blocks = path("/Qvtemp/blocks.gz");
+    const std::string codes = path("/QvTemp/codes.gz"), blocks = path("/QvTemp/blocks.gz");
     ASSERT_EQ(GetURLFile(server.baseUrl() + "/update/codes.json.gz", codes, 5000), 0);
     ASSERT_EQ(GetURLFile(server.baseUrl() + "/update/blocks.json.gz", blocks, 5000), 0);
     {
@@ -130,7 +130,7 @@ TEST_F(Update, CommodityAndBlockDocuments) {
     EXPECT_EQ(mgr().UpdateStaticDataEx(writeFile("bad.gz", testkit::seed::makeGzip(R"({"title":[],"data":[]})")), false, 1), -1);
     EXPECT_EQ(liveBytes(), before);
     EXPECT_EQ(alert.rfind(L"盘前数据更新失败!!", 0), 0u);
-    EXPECT_EQ(mgr().UpdateStaticDataEx(path("/Qvtemp/missing.gz"), false, 1), -1);
+    EXPECT_EQ(mgr().UpdateStaticDataEx(path("/QvTemp/missing.gz"), false, 1), -1);
 }
 
 TEST_F(Update, CommodityDocumentRowsAndColumns) {
