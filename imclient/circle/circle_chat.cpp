@@ -5,6 +5,7 @@
 #include "app/async_dialogs.h"
 #include "app/portraits.h"
 #include "button_ex.h"
+#include "circle/member_list.h"
 #include "core/app_options.h"
 #include "core/emotion_catalog.h"
 #include "core/emotion_pictures.h"
@@ -174,45 +175,14 @@ void CCircleChatDlg::BuildMemberPanel(ui::CTalvorPanel* area) {
     header->AddControl(heading_);
     memberPanel_->AddControl(header);
 
-    auto* scroll = new ui::CTalvorScrollPanel();
-    scroll->barImage = ui::CloneSkinImage(L"ScrollBar");
+    constexpr imcircle::MemberRowLook kLook{22, 2, 2, 18, 2, kCircleMemberGround, kCircleMemberSelection, kCircleMemberText};
+    ui::CTalvorScrollPanel* scroll = imcircle::MakeMemberList(kLook, 1, 24, 1, 1, memberList_);
     scroll->GetStyle()->name = L"panelInfo";
-    scroll->SetAnchor(1 | 2 | 4 | 8, 1, 24, 1, 1);
-    scroll->fill = 1;
-    scroll->fillColor = kCircleMemberGround;
-    memberList_ = new ui::CTalvorListBox();
-    memberList_->GetStyle()->name = L"listboxBuddy";
-    memberList_->SetAnchor(1 | 2 | 4 | 8, 0, 0, 0, 0);
-    memberList_->itemHeight = 22;
-    memberList_->border = 0;
-    memberList_->bgColor = kCircleMemberGround;
-    memberList_->selBgColor = kCircleMemberSelection;
-    memberList_->textColor = memberList_->selTextColor = kCircleMemberText;
-    memberList_->rightClickSelect = 1;
-    memberList_->drawMode = 2;
-    memberList_->itemTemplate = std::make_unique<ui::CTalvorPanel>();
-    ui::CTalvorPanel* item = memberList_->itemTemplate.get();
-    item->GetStyle()->name = L"ListBoxTemplate";
-    item->SetAnchor(1 | 2 | 4 | 8, 0, 0, 0, 0);
-    auto* role = new ui::CTalvorPictureBox();
-    role->GetStyle()->name = L"Member::Role";
-    role->SetAnchor(1 | 2, 2, 2, 16, 16);
-    role->stretch = 1;
-    item->AddControl(role);
-    auto* portrait = new ui::CTalvorPictureBox();
-    portrait->GetStyle()->name = L"Member::Portrait";
-    portrait->SetAnchor(1 | 2, 20, 2, 18, 18);
-    portrait->stretch = 1;
-    portrait->SetImage(std::wstring(L"DefaultPortrait"));
-    item->AddControl(portrait);
-    item->AddControl(imui::ImLabel(L"Member::Name", 1 | 2, 44, 2, 200, 18, L"", kCircleMemberText));
     auto* online = imui::ImLabel(L"Member::Online", 1 | 2, 0, 0, 1, 1, L"", kCircleMemberText);
     online->SetVisible(false);
-    item->AddControl(online);
+    memberList_->itemTemplate->AddControl(online);
     memberList_->itemDoubleClickedSignal.connect(this, &CCircleChatDlg::OnMemberListDoubleClicked);
     memberList_->itemRightClickedSignal.connect(this, &CCircleChatDlg::OnMemberListRightClicked);
-    scroll->AddControl(memberList_);
-    scroll->attachedControl = memberList_;
     memberPanel_->AddControl(scroll);
     area->AddControl(memberPanel_);
 }

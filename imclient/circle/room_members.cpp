@@ -6,6 +6,7 @@
 
 #include "app/portraits.h"
 #include "button_ex.h"
+#include "circle/member_list.h"
 #include "core/user_ids.h"
 #include "list_box.h"
 #include "menu/menu.h"
@@ -80,41 +81,10 @@ void CMemberListDlg::OnCreateControls() {
     panel->borderColor = kRoomMembersFrame;
     panel->fill = 1;
     panel->fillColor = kRoomMembersGround;
-    auto* scroll = new ui::CTalvorScrollPanel();
-    scroll->barImage = ui::CloneSkinImage(L"ScrollBar");
-    scroll->SetAnchor(1 | 2 | 4 | 8, 1, 1, 1, 1);
-    scroll->fill = 1;
-    scroll->fillColor = kRoomMembersGround;
-    list_ = new ui::CTalvorListBox();
-    list_->GetStyle()->name = L"listboxBuddy";
-    list_->SetAnchor(1 | 2 | 4 | 8, 0, 0, 0, 0);
-    list_->itemHeight = 28;
-    list_->border = 0;
-    list_->bgColor = kRoomMembersGround;
-    list_->selBgColor = kRoomMembersSelection;
-    list_->textColor = list_->selTextColor = kRoomMembersText;
-    list_->rightClickSelect = 1;
-    list_->drawMode = 2;
-    list_->itemTemplate = std::make_unique<ui::CTalvorPanel>();
-    ui::CTalvorPanel* item = list_->itemTemplate.get();
-    item->GetStyle()->name = L"ListBoxTemplate";
-    item->SetAnchor(1 | 2 | 4 | 8, 0, 0, 0, 0);
-    auto* role = new ui::CTalvorPictureBox();
-    role->GetStyle()->name = L"Member::Role";
-    role->SetAnchor(1 | 2, 2, 6, 16, 16);
-    role->stretch = 1;
-    item->AddControl(role);
-    auto* portrait = new ui::CTalvorPictureBox();
-    portrait->GetStyle()->name = L"Member::Portrait";
-    portrait->SetAnchor(1 | 2, 20, 4, 20, 20);
-    portrait->stretch = 1;
-    portrait->SetImage(std::wstring(L"DefaultPortrait"));
-    item->AddControl(portrait);
-    item->AddControl(imui::ImLabel(L"Member::Name", 1 | 2, 44, 5, 200, 18, L"", kRoomMembersText));
+    constexpr imcircle::MemberRowLook kLook{28, 6, 4, 20, 5, kRoomMembersGround, kRoomMembersSelection, kRoomMembersText};
+    ui::CTalvorScrollPanel* scroll = imcircle::MakeMemberList(kLook, 1, 1, 1, 1, list_);
     list_->itemDoubleClickedSignal.connect(this, &CMemberListDlg::OnListDoubleClicked);
     list_->itemRightClickedSignal.connect(this, &CMemberListDlg::OnListRightClicked);
-    scroll->AddControl(list_);
-    scroll->attachedControl = list_;
     panel->AddControl(scroll);
     AddControl(panel);
     refresh_ = imui::ImButton(L"UI_Init_Control::pBtnRefresh", 4 | 8, 5, 4, 69, 24, L"刷新");
