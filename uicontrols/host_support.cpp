@@ -1,5 +1,7 @@
 #include "host_support.h"
 
+#include <algorithm>
+
 #include "draw_helpers.h"
 #include "ui_messages.h"
 
@@ -75,14 +77,31 @@ bool RouteHostMouse(plat::Window& window, CTalvorControlBase& host, int& trackin
     }
 }
 
-void DrawHostCaption(plat::Canvas* g, int clientWidth, const std::wstring& caption) {
+plat::Color HostCaptionColor(const plat::Image* band) {
+    const plat::Color navy = plat::rgb(0x18, 0x2C, 0x4F);
+    if (!band || band->isNull()) return navy;
+    // The mean brightness of the band's rows under the text.
+    const int rows = std::min(band->height(), kCaptionHeight);
+    long long sum = 0;
+    int count = 0;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < band->width(); ++x) {
+            const plat::Color c = band->pixelColor(x, y);
+            sum += 299 * plat::redOf(c) + 587 * plat::greenOf(c) + 114 * plat::blueOf(c);
+            ++count;
+        }
+    if (count == 0) return navy;
+    const bool dark = sum / count < 128 * 1000;
+    return dark ? plat::rgb(0xE6, 0xEC, 0xF6) : navy;
+}
+
+void DrawHostCaption(plat::Canvas* g, int clientWidth, const std::wstring& caption, const plat::Image* band) {
     if (!g || caption.empty()) return;
     StringFormat format;
     format.alignment = StringAlignment::Near;
     format.lineAlignment = StringAlignment::Center;
-    const plat::Color navy = plat::rgb(0x18, 0x2C, 0x4F);
     DrawString(g, caption, plat::Font{L"arial", 14, plat::FW_BOLD}, plat::Rect::fromSize(40, 0, clientWidth, kCaptionHeight),
-               format, navy);
+               format, HostCaptionColor(band));
 }
 
 void PaintHost(plat::Window& window, CTalvorControlBase& host, const HostFrame& frame, const std::wstring& caption) {
@@ -91,7 +110,7 @@ void PaintHost(plat::Window& window, CTalvorControlBase& host, const HostFrame& 
     const plat::Rect client = window.clientRect();
     const plat::Rect clip = window.paintRect();
     DrawSkinImage(client.height(), client.width(), frame.Pieces(), g, 0, 0);
-    DrawHostCaption(g, client.width(), caption);
+    DrawHostCaption(g, client.width(), caption, frame.t.get());
     CTalvorPaintArgs args(g, &clip);
     host.children.Paint(args);
 }

@@ -32,8 +32,14 @@ bool RouteHostMouse(plat::Window& window, CTalvorControlBase& host, int& trackin
 // Paints the frame, the window text in the caption band and the controls.
 void PaintHost(plat::Window& window, CTalvorControlBase& host, const HostFrame& frame, const std::wstring& caption);
 
-// The caption text of hosts: "arial" bold 14 px, ARGB 0xFF182C4F, left
-// aligned and centred in (40, 0, width, 30).
-void DrawHostCaption(plat::Canvas* graphics, int clientWidth, const std::wstring& caption);
+// The caption text of hosts: "arial" bold 14 px, left aligned and centred
+// in (40, 0, width, 30); navy (ARGB 0xFF182C4F) over a light caption band,
+// light over a dark one, so that it reads on every skin. `band` is the
+// frame's top piece, which paints the band; without it the band counts as
+// light.
+void DrawHostCaption(plat::Canvas* graphics, int clientWidth, const std::wstring& caption,
+                     const plat::Image* band = nullptr);
+// The caption's text colour over `band` (see DrawHostCaption).
+plat::Color HostCaptionColor(const plat::Image* band);
 
 }  // namespace ui

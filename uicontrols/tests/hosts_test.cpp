@@ -1,5 +1,6 @@
 // The two host windows: caption buttons, hit testing, region, maximise
 // swap, mouse routing to controls, and the control host's transparency.
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "combo_box.h"
 #include "control_host.h"
 #include "edit.h"
+#include "host_support.h"
 #include "list_box.h"
 #include "panel.h"
 #include "picture_box.h"
@@ -38,6 +40,30 @@ struct Counter : CEventObject {
     int clicks = 0;
     void Click(CEventObject*, CTalvorArgs&) { ++clicks; }
 };
+
+// The caption text reads on the band the frame paints under it: the
+// navy of a light skin would vanish on the dark skin's blue band.
+TEST(HostCaption, TextStandsOutFromItsBand) {
+    const auto brightness = [](plat::Color c) {
+        return (299 * plat::redOf(c) + 587 * plat::greenOf(c) + 114 * plat::blueOf(c)) / 1000;
+    };
+    const struct {
+        const char* band;
+        plat::Color colour;  // of the whole band
+    } rows[] = {
+        {"light grey", plat::rgb(0xB7, 0xC3, 0xD5)},
+        {"white", plat::rgb(255, 255, 255)},
+        {"dark skin blue", plat::rgb(0x3F, 0x58, 0x87)},
+        {"black", plat::rgb(0, 0, 0)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.band);
+        plat::Image band(8, kCaptionHeight + 4);
+        band.fill(row.colour);
+        EXPECT_GE(std::abs(brightness(HostCaptionColor(&band)) - brightness(row.colour)), 100);
+    }
+    EXPECT_EQ(HostCaptionColor(nullptr), plat::rgb(0x18, 0x2C, 0x4F)) << "no band: the light skin's navy";
+}
 
 TEST_F(Dialogs, CaptionButtonsSitFromTheRightEdgeInListOrder) {
     CTalvorDialog dlg(kBothBoxes, nullptr);
