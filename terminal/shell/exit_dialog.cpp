@@ -29,6 +29,9 @@ plat::Rect placeholder(int x, int y, int cx, int cy) {
                                 ui::DluToPixelY(cy));
 }
 
+// Without a tray the hide row is left out and the rows below close up.
+constexpr int kHideRowDlu = 38 - 19;
+
 }  // namespace
 
 QvExitDlg::QvExitDlg(int exitValue, int notShowValue, plat::Window* parent, bool offerTray)
@@ -37,7 +40,9 @@ QvExitDlg::QvExitDlg(int exitValue, int notShowValue, plat::Window* parent, bool
       m_nNotShow(notShowValue),
       offerTray_(offerTray) {
     if (const ui::DialogTemplate* t = ui::FindDialogTemplate(kTemplateId)) {
-        clientSize = {ui::DluToPixelX(t->sizeDlu.cx), ui::DluToPixelY(t->sizeDlu.cy) + ui::kCaptionHeight};
+        const int rowsLeftOut = offerTray_ ? 0 : kHideRowDlu;
+        clientSize = {ui::DluToPixelX(t->sizeDlu.cx),
+                      ui::DluToPixelY(t->sizeDlu.cy - rowsLeftOut) + ui::kCaptionHeight};
         title = t->caption;
     }
     LoadShellDialogSkin();
@@ -64,8 +69,10 @@ bool QvExitDlg::onInitDialog() {
     place(hide_, placeholder(35, 19, 106, 10));
     quit_ = new ui::CTalvorRadioBox();
     radio(quit_, L"关闭退出程序");
-    // Without a tray the one choice takes the first row.
-    place(quit_, placeholder(35, offerTray_ ? 38 : 19, 85, 10));
+    // Without a tray the one choice takes the first row and what follows
+    // moves up by a row.
+    const int up = offerTray_ ? 0 : kHideRowDlu;
+    place(quit_, placeholder(35, 38 - up, 85, 10));
     hide_->SetVisible(offerTray_);
 
     ask_ = new ui::CTalvorCheckBox();
@@ -78,14 +85,14 @@ bool QvExitDlg::onInitDialog() {
                              kind + L"UnCheckDisable");
     ask_->caption = L"以后不再提示";
     ask_->textColorNormal = ask_->textColorHover = ask_->textColorDown = kLabelText;
-    place(ask_, placeholder(35, 65, 64, 10));
+    place(ask_, placeholder(35, 65 - up, 64, 10));
 
     ok_ = new ui::CTalvorButtonEx();
     ok_->LoadDefaultImages();
     ok_->caption = L"确定";
     ok_->textColorNormal = ok_->textColorHover = plat::rgb(230, 236, 246);
     ok_->textColorDown = plat::rgb(255, 255, 255);
-    place(ok_, placeholder(115, 82, 50, 14));
+    place(ok_, placeholder(115, 82 - up, 50, 14));
     ok_->clickSignal.connect(this, &QvExitDlg::OnOkClicked);
     hide_->checkChangedSignal.connect(this, &QvExitDlg::OnHideChecked);
     quit_->checkChangedSignal.connect(this, &QvExitDlg::OnQuitChecked);

@@ -53,8 +53,11 @@ TEST_F(ExitDialogTest, PresetsFollowTheStoredAnswersAndOkGivesTheChoice) {
 }
 
 // Where the desktop has no tray, hiding is neither offered nor preset, even
-// when it was the stored answer.
+// when it was the stored answer, and the rows below close up: no empty row
+// where hiding would be.
 TEST_F(ExitDialogTest, WithoutATrayOnlyQuittingIsOffered) {
+    shell::QvExitDlg withTray(-1, 0, nullptr, true);
+    ASSERT_TRUE(withTray.Create());
     for (const int stored : {-1, 0, 1}) {
         SCOPED_TRACE(stored);
         shell::QvExitDlg dlg(stored, 0, nullptr, false);
@@ -63,6 +66,12 @@ TEST_F(ExitDialogTest, WithoutATrayOnlyQuittingIsOffered) {
         EXPECT_TRUE(dlg.quitRadio()->IsVisible());
         EXPECT_TRUE(dlg.quitRadio()->GetCheck());
         EXPECT_FALSE(dlg.hideRadio()->GetCheck());
+        // A pixel either way from rounding dialog units.
+        const int row = withTray.quitRadio()->rect.top - dlg.quitRadio()->rect.top;
+        EXPECT_NEAR(withTray.askBox()->rect.top - dlg.askBox()->rect.top, row, 1);
+        EXPECT_NEAR(withTray.okButton()->rect.top - dlg.okButton()->rect.top, row, 1);
+        EXPECT_NEAR(withTray.clientRect().height() - dlg.clientRect().height(), row, 1)
+            << "the dialog is a row shorter";
         if (stored == -1) {
             dlg.invalidate(true);
             EXPECT_TRUE(dlg.grab().save(
