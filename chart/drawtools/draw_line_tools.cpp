@@ -153,8 +153,9 @@ struct CDrawLineTools::Window : CTransparentDlgBase {
             removeTooltip(kNameTipId);
         } else if (!(cell == bar.hover_cell)) {
             bar.hover_cell = cell;
-            const plat::Rect c = cellRect(bar.cell_Index(cell));
-            setTooltip(kNameTipId, plat::Rect{c.left, c.bottom, c.right, c.bottom + 20},
+            // The tip answers over the cell the pointer rests on; the
+            // window system places it next to the pointer.
+            setTooltip(kNameTipId, cellRect(bar.cell_Index(cell)),
                        bar.items_[static_cast<std::size_t>(bar.cell_Index(cell))].name);
         }
         PaintTransparent();

@@ -200,6 +200,23 @@ TEST_F(ToolBar, PlacementsPerHost) {
     EXPECT_EQ(bar().window()->windowRect().topLeft(), (Point{600, 200}));
 }
 
+// Resting the pointer on a cell tips its tool's name there, on every cell
+// of both layouts.
+TEST_F(ToolBar, EachCellTipsItsNameUnderThePointer) {
+    for (const int host : {kToolHostKLine, kToolHostTimeShare}) {
+        SCOPED_TRACE(host);
+        show(0, host);
+        const auto& items = bar().items();
+        ASSERT_FALSE(items.empty());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const Point centre = cellCentre(static_cast<int>(i));
+            plat::send(bar().window()->handle(), plat::WM_MOUSEMOVE, 0, plat::pointToLParam(centre));
+            EXPECT_FALSE(items[i].name.empty());
+            EXPECT_EQ(bar().window()->tooltipAt(centre), items[i].name) << "cell " << i;
+        }
+    }
+}
+
 TEST_F(ToolBar, Screenshot) {
     for (const auto& [group, host, file] : {std::tuple{0, kToolHostTimeShare, "drawtools_toolbar_timeshare.png"},
                                             std::tuple{0, kToolHostKLine, "drawtools_toolbar_group0.png"}}) {
