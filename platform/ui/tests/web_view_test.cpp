@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -45,6 +46,15 @@ public:
 
 // One page exercises the bridge both ways: the page asks the host, and the
 // host answers and later posts an event; both land in the title.
+// A program that shows a page prints no engine start-up report (graphics
+// set-up, Chromium switches) on the user's console; the engine's warnings
+// still show.
+TEST(WebViewTest, TheEngineStartUpReportStaysOffTheConsole) {
+    const QLoggingCategory engine("qt.webenginecontext");
+    EXPECT_FALSE(engine.isInfoEnabled());
+    EXPECT_TRUE(engine.isWarningEnabled());
+}
+
 TEST(WebViewTest, PageAndHostTalkThroughTheBridge) {
     test::app();
     WebHost host;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QWidget>
 
 #include "system/system.h"
@@ -25,9 +26,12 @@ namespace {
 // engine, loaded later with the first page, shares OpenGL contexts with the
 // widgets, which only an attribute set before the window system starts
 // gives. Chromium refuses to run as root with its sandbox (test machines run
-// as root); only then is the sandbox turned off.
+// as root); only then is the sandbox turned off. The engine's start-up
+// report (graphics set-up and its dozen Chromium switches) is for engine
+// developers, not for a user's console; QT_LOGGING_RULES still shows it.
 void prepareEngine() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     if (::getuid() == 0 && !std::getenv("QTWEBENGINE_DISABLE_SANDBOX")) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
 }
 Q_CONSTRUCTOR_FUNCTION(prepareEngine)
