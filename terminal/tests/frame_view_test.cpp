@@ -1291,9 +1291,11 @@ TEST_F(FrameViewTest, AddBarAndDeleteRunTheCustomStockScript) {
 
 TEST_F(FrameViewTest, PageFilesOpenAndSaveThroughChoosersOnlyWhileOperating) {
     std::vector<std::wstring> titles;
+    std::vector<fs::path> startFolders;
     fs::path answer;
     plat::setFileChooserAnswerer([&](const plat::FileChooserInfo& info) {
         titles.push_back(info.title);
+        startFolders.push_back(info.initial);
         return std::vector<fs::path>{answer};
     });
     std::vector<std::wstring> boxes;
@@ -1326,6 +1328,7 @@ TEST_F(FrameViewTest, PageFilesOpenAndSaveThroughChoosersOnlyWhileOperating) {
     answer = home_->root() / "missing.pag";
     command(ID_OPENPAGE);
     EXPECT_EQ(titles, (std::vector<std::wstring>{L"页面保存", L"页面打开", L"页面打开"}));
+    EXPECT_EQ(startFolders, std::vector<fs::path>(3, pages())) << "both dialogs start in the page folder";
     EXPECT_EQ(boxes, (std::vector<std::wstring>{answer.wstring() + L"不存在！"}));
 }
 
