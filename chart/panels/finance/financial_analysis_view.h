@@ -16,9 +16,8 @@ public:
     explicit CFinancialAnalysis_View(CFinancial_Data* data);
     ~CFinancialAnalysis_View() override;
 
-    void draw_View(plat::Canvas* dc) override;
     // The zero line's y, or 0 when no line is drawn.
-    int draw_ZeroLine(plat::Canvas& dc);
+    int draw_ZeroLine(plat::Canvas& dc) override;
 
     bool has_positive() const { return has_positive_; }
     bool has_negative() const { return has_negative_; }
@@ -27,6 +26,8 @@ public:
 protected:
     bool parse_Data() override;
     bool calc_Layout() override;
+    void draw_Bar(plat::Canvas& dc, const stSeriesValue& v, plat::Rect bar, const plat::Rect& column, int y0) override;
+    std::vector<int> legend_Series() const override;
 
 private:
     bool has_positive_ = false;

@@ -81,13 +81,17 @@ void CHolderAnalysis_View::on_DataChanged(bool reload) {
 bool CHolderAnalysis_View::parse_Data() {
     if (data_ == nullptr) return false;
     seasons_.clear();
+    return read_Document([this](const std::string& text) { read_HolderSeasons(text, seasons_); });
+}
+
+bool CHolderAnalysis_View::read_Document(const std::function<void(const std::string&)>& read) {
     const std::string text = data_->get_XmlText();
     if (text.empty()) {
         message_ = kAnalysisNetworkError;
         return false;
     }
     try {
-        read_HolderSeasons(text, seasons_);
+        read(text);
     } catch (const std::exception&) {
         message_ = kAnalysisDocumentError;
         return false;
@@ -142,6 +146,17 @@ void CHolderAnalysis_View::draw_Message(plat::Canvas& dc) {
                 plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE);
 }
 
+int CHolderAnalysis_View::draw_ZeroLine(plat::Canvas&) { return 0; }
+
+void CHolderAnalysis_View::draw_Bar(plat::Canvas& dc, const stSeriesValue& v, plat::Rect bar, const plat::Rect& column,
+                                    int) {
+    const int h = static_cast<int>(v.ratio * static_cast<float>(bar.bottom - bar.top));
+    draw_PictureBar(h, bar, dc, pictures_[v.series], true);
+    draw_BarText(dc, v, {bar.left, column.top, bar.right, bar.bottom - h - 3}, plat::DT_BOTTOM);
+}
+
+std::vector<int> CHolderAnalysis_View::legend_Series() const { return {kSeriesPersonNum, kSeriesHolders}; }
+
 void CHolderAnalysis_View::draw_View(plat::Canvas* dc) {
     if (dc == nullptr) return;
     calc_HostGeometry();
@@ -150,22 +165,19 @@ void CHolderAnalysis_View::draw_View(plat::Canvas* dc) {
     // Values sit on the pane's own background, never on a text box.
     dc->setBkMode(plat::BkMode::Transparent);
     if (calc_SeasonRects()) {
+        const int y0 = draw_ZeroLine(*dc);
         for (const auto& column : columns_) {
             dc->save();
             dc->intersectClipRect(column.rect);
             const int n = static_cast<int>(column.values.size());
-            for (int i = 0; i < n; ++i) {
-                const auto& v = column.values[static_cast<std::size_t>(i)];
-                const plat::Rect bar = calc_ColumnRect(i, n, column.rect);
-                const int h = static_cast<int>(v.ratio * static_cast<float>(bar.bottom - bar.top));
-                draw_PictureBar(h, bar, *dc, pictures_[v.series], true);
-                draw_BarText(*dc, v, {bar.left, column.rect.top, bar.right, bar.bottom - h - 3}, plat::DT_BOTTOM);
-            }
+            for (int i = 0; i < n; ++i)
+                draw_Bar(*dc, column.values[static_cast<std::size_t>(i)], calc_ColumnRect(i, n, column.rect),
+                         column.rect, y0);
             draw_Label(*dc, column);
             dc->restore();
         }
         int right = title_.right;
-        for (int series : {kSeriesPersonNum, kSeriesHolders})
+        for (int series : legend_Series())
             right = draw_LegendItem(*dc, {title_.left, title_.top, right, title_.bottom}, series);
     } else {
         draw_Message(*dc);

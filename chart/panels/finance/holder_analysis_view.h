@@ -9,6 +9,7 @@
 //
 // Threads: UI thread only. The data object is not owned and outlives the view.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,6 +53,10 @@ protected:
 
     virtual bool parse_Data();
     virtual bool calc_Layout();
+    // Reads the data's document with `read` and notes it loaded; false, with
+    // the message that tells why, when there is no text or it cannot be read
+    // (`read` throws).
+    bool read_Document(const std::function<void(const std::string&)>& read);
     bool calc_SeasonRects();
     int draw_LegendItem(plat::Canvas& dc, const plat::Rect& r, int series);
     // Bar width and gap as the host K-line computes them; false without bars.
@@ -60,6 +65,12 @@ protected:
     void draw_Label(plat::Canvas& dc, const stSeasonColumn& column);
     void draw_Message(plat::Canvas& dc);
     void draw_BarText(plat::Canvas& dc, const stSeriesValue& v, const plat::Rect& box, unsigned vertical);
+    // What the views paint differently: the zero line's y (0: none), one
+    // value's bar within its column's rectangle, and the legend's series
+    // from the right.
+    virtual int draw_ZeroLine(plat::Canvas& dc);
+    virtual void draw_Bar(plat::Canvas& dc, const stSeriesValue& v, plat::Rect bar, const plat::Rect& column, int y0);
+    virtual std::vector<int> legend_Series() const;
     void connect_Data(CFinancial_Data* data);
 
     std::wstring message_ = kAnalysisWaiting;
