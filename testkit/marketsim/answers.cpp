@@ -69,7 +69,7 @@ bool Answers::trading(std::uint32_t id) const {
 
 std::shared_ptr<const QuoteSnapshot> Answers::snapshot(std::uint64_t now) const {
     const world::World& w = world();
-    if (!keep_) return std::make_shared<const QuoteSnapshot>(w, now, nullptr);
+    if (!keep_) return std::make_shared<const QuoteSnapshot>(w, now, nullptr, gate_);
     std::lock_guard lock(snapshotLock_);
     if (!snapshot_ || &snapshot_->world() != &w || snapshot_->now() != now) {
         std::shared_ptr<RankingShelf> rankings;
@@ -79,7 +79,7 @@ std::shared_ptr<const QuoteSnapshot> Answers::snapshot(std::uint64_t now) const 
             rankings = std::make_shared<RankingShelf>(w, now, recentlyAsked(*snapshot_->rankings()));
         else
             rankings = std::make_shared<RankingShelf>(w, now);
-        snapshot_ = std::make_shared<const QuoteSnapshot>(w, now, std::move(rankings));
+        snapshot_ = std::make_shared<const QuoteSnapshot>(w, now, std::move(rankings), gate_);
     }
     return snapshot_;
 }

@@ -59,6 +59,9 @@ public:
     // `now`'s for `now`'s minute, unless made already (a server's own work
     // between requests). Returns how many it made.
     int keepRankingsCurrent(std::uint64_t now) const;
+    // Called as each ranking is worked out (tests hold one there); set
+    // before the first answer.
+    void setRankingGate(RankingGate gate) { gate_ = std::move(gate); }
 
 private:
     std::vector<world::Bar> historyBars(const world::Commodity& c, int period, std::uint64_t now) const;
@@ -73,6 +76,7 @@ private:
     std::atomic<const world::World*> world_;
     StatusOf status_;
     const bool keep_;
+    RankingGate gate_;
     mutable std::mutex snapshotLock_;
     mutable std::shared_ptr<const QuoteSnapshot> snapshot_;
     mutable std::uint64_t minutesRanked_ = 0;

@@ -103,6 +103,19 @@ struct MarketSim::Impl {
     std::thread acceptor;
     std::thread pusher;
     std::thread ranker;
+    // Full sorts are answered one after the other on a thread of their own:
+    // a first ranking of the day reads every member's minutes, and the
+    // connection's other requests (a sorted page, quotes) are answered
+    // meanwhile, as a market's server answers each request when it is
+    // ready (answers carry their request's serial number).
+    std::thread fullSorter;
+    struct FullSortAsked {
+        std::shared_ptr<Session> session;
+        std::vector<std::uint8_t> frame;
+        Action action;
+        int delay_ms;
+    };
+    std::deque<FullSortAsked> fullSortsAsked;  // under mutex
 
     static constexpr std::size_t kReceivedKept = 50000;
 
@@ -122,7 +135,10 @@ struct MarketSim::Impl {
     std::chrono::steady_clock::time_point base_real = std::chrono::steady_clock::now();
 
     Impl(const world::World& w, SimConfig c)
-        : config(std::move(c)), answers(w, [this](std::uint16_t m) { return statusLocked(m); }) {
+        : config(std::move(c)), answers(w, [this](std::uint16_t m) {
+              std::lock_guard lock(mutex);
+              return statusLocked(m);
+          }) {
         base_time = config.start_time;
         if (base_time == 0 && !w.tradingDays().empty())
             base_time = world::makeTime(w.tradingDays().back(), 9 * 60 + 35);
@@ -251,7 +267,35 @@ struct MarketSim::Impl {
         }
         if (action == Action::Drop) return true;
         if (action == Action::Close) return false;
+        if ((type & ~(fw::kFlagSubscription | fw::kFlagRealPush)) == fw::kTypeFullSort) {
+            std::lock_guard lock(mutex);
+            fullSortsAsked.push_back({s, std::vector<std::uint8_t>(bytes, bytes + size), action, delay_ms});
+            wake.notify_all();
+            return true;
+        }
+        return answerAndWrite(s, f, action, delay_ms);
+    }
 
+    void fullSortLoop() {
+        for (;;) {
+            FullSortAsked asked;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return stopping.load() || !fullSortsAsked.empty(); });
+                if (stopping) return;
+                asked = std::move(fullSortsAsked.front());
+                fullSortsAsked.pop_front();
+            }
+            fw::FrameView f;
+            if (!fw::DecodeFrame(asked.frame.data(), asked.frame.size(), f)) continue;
+            if (!answerAndWrite(asked.session, f, asked.action, asked.delay_ms)) closeSession(*asked.session);
+        }
+    }
+
+    // Answers a request (under no lock: the answers read the statuses under
+    // `mutex` themselves). False closes the connection.
+    bool answerAndWrite(const std::shared_ptr<Session>& s, const fw::FrameView& f, Action action, int delay_ms) {
+        const std::uint16_t type = f.header.type;
         std::vector<std::uint8_t> answer;
         if (type == fw::kTypePushCancel) {
             answer = cancelPush(*s, f);
@@ -262,12 +306,7 @@ struct MarketSim::Impl {
                 std::lock_guard lock(mutex);
                 now = nowLocked();
             }
-            // Statuses are read under the lock inside the answer.
-            bool ok;
-            {
-                std::lock_guard lock(mutex);
-                ok = answers.answer(f, now, reply);
-            }
+            const bool ok = answers.answer(f, now, reply);
             if (!ok) {
                 reply = Reply{};
                 reply.type = static_cast<std::uint16_t>(type | fw::kFlagResponse);
@@ -428,12 +467,7 @@ struct MarketSim::Impl {
         }
         std::vector<std::uint32_t> quote_ids;
         for (auto& sub : subs) {
-            bool trading;
-            {
-                std::lock_guard lock(mutex);
-                trading = answers.trading(sub.id);
-            }
-            if (!trading) continue;
+            if (!answers.trading(sub.id)) continue;
             feedgate::ByteWriter body;
             switch (sub.kind) {
                 case fw::kTypePushQuoteList:
@@ -508,6 +542,7 @@ bool MarketSim::start(std::uint16_t port) {
     d.acceptor = std::thread([&d] { d.acceptLoop(); });
     d.pusher = std::thread([&d] { d.pushLoop(); });
     d.ranker = std::thread([&d] { d.rankLoop(); });
+    d.fullSorter = std::thread([&d] { d.fullSortLoop(); });
     return true;
 }
 
@@ -519,6 +554,7 @@ void MarketSim::stop() {
     if (d.acceptor.joinable()) d.acceptor.join();
     if (d.pusher.joinable()) d.pusher.join();
     if (d.ranker.joinable()) d.ranker.join();
+    if (d.fullSorter.joinable()) d.fullSorter.join();
     std::list<std::shared_ptr<Session>> sessions;
     std::vector<std::thread> delayed;
     {
@@ -589,6 +625,8 @@ void MarketSim::setTime(std::uint64_t decimal_time) {
 }
 
 void MarketSim::setWorld(const world::World& world) { impl_->answers.setWorld(world); }
+
+void MarketSim::setRankingGate(std::function<void(int title)> gate) { impl_->answers.setRankingGate(std::move(gate)); }
 
 void MarketSim::setMarketStatus(std::uint16_t market, int status) {
     std::lock_guard lock(impl_->mutex);

@@ -92,6 +92,9 @@ public:
     // The world answered from from now on: the same market with more days
     // and goods (a day roll). The world before must outlive the server.
     void setWorld(const world::World& world);
+    // Called as each ranking is worked out, outside every lock (a test holds
+    // one there, as a server still ranking its market); before start().
+    void setRankingGate(std::function<void(int title)> gate);
 
     // Simulation clock.
     std::uint64_t now() const;

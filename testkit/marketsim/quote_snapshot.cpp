@@ -105,11 +105,13 @@ std::vector<RankingShelf::Key> RankingShelf::askedKeys() const {
     return asked_;
 }
 
-QuoteSnapshot::QuoteSnapshot(const world::World& world, std::uint64_t now, std::shared_ptr<RankingShelf> rankings)
+QuoteSnapshot::QuoteSnapshot(const world::World& world, std::uint64_t now, std::shared_ptr<RankingShelf> rankings,
+                             RankingGate gate)
     : world_(world),
       now_(now),
       rankings_(std::move(rankings)),
       keep_(rankings_ != nullptr),
+      gate_(std::move(gate)),
       entries_(keep_ ? world.commodities().size() : 0) {}
 
 const QuoteSnapshot::Entry& QuoteSnapshot::entryLocked(std::size_t index, Entry& scratch) const {
@@ -148,17 +150,37 @@ std::shared_ptr<const Ranking> QuoteSnapshot::ranking(std::uint32_t block, int t
     if (keep_ && asked) rankings_->asked({block, title, ascending});
     if (keep_)
         if (auto kept = rankings_->find(block, title, ascending)) return kept;
-    std::lock_guard lock(lock_);
+    if (gate_) gate_(title);
+    // The members' entries are taken under the lock; the values they sort by
+    // are worked out after it (the speed and the volume ratio read each
+    // member's minutes of the day, the whole of a first ranking's time).
+    // A kept entry is never replaced, so its address holds.
+    const std::vector<std::uint32_t> members = membersOf(world_, block);
+    std::vector<const Entry*> entries(members.size(), nullptr);
+    std::vector<Entry> unkept(keep_ ? 0 : members.size());
+    {
+        std::lock_guard lock(lock_);
+        Entry scratch;
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            const world::Commodity* c = world_.commodity(members[i]);
+            if (c && keep_) {
+                entries[i] = &entryLocked(static_cast<std::size_t>(c - world_.commodities().data()), scratch);
+            } else if (c) {
+                unkept[i] = entryLocked(static_cast<std::size_t>(c - world_.commodities().data()), scratch);
+                entries[i] = &unkept[i];
+            }
+        }
+    }
     auto keyed = std::make_shared<Ranking>();
+    keyed->reserve(members.size());
     Entry scratch;
-    for (std::uint32_t id : membersOf(world_, block)) {
-        const world::Commodity* c = world_.commodity(id);
-        if (c) {
-            keyed->emplace_back(sortValue(entryLocked(static_cast<std::size_t>(c - world_.commodities().data()), scratch), title), id);
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (entries[i]) {
+            keyed->emplace_back(sortValue(*entries[i], title), members[i]);
         } else {
-            scratch.quote = world_.quoteAt(id, now_);
+            scratch.quote = world_.quoteAt(members[i], now_);
             scratch.record = quoteRecord(nullptr, scratch.quote, now_);
-            keyed->emplace_back(sortValue(scratch, title), id);
+            keyed->emplace_back(sortValue(scratch, title), members[i]);
         }
     }
     std::stable_sort(keyed->begin(), keyed->end(), [ascending](const auto& a, const auto& b) {

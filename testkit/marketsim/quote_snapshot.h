@@ -18,10 +18,13 @@
 // A snapshot that keeps nothing generates afresh on every call: the
 // reference the kept answers are compared with.
 //
-// Thread safety: every operation may be called from any thread.
+// Thread safety: every operation may be called from any thread. A ranking
+// reads the day's minutes (speed, volume ratio) outside the snapshot's lock,
+// so a quote or a quick ranking is answered while a slow one is being made.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -77,10 +80,16 @@ private:
     std::vector<Key> asked_;
 };
 
+// Called with a column's number as a ranking by it is worked out (not when a
+// kept one is found), outside every lock: tests hold a ranking there, as a
+// server still ranking its market.
+using RankingGate = std::function<void(int title)>;
+
 class QuoteSnapshot {
 public:
     // Without a shelf nothing is kept.
-    QuoteSnapshot(const world::World& world, std::uint64_t now, std::shared_ptr<RankingShelf> rankings);
+    QuoteSnapshot(const world::World& world, std::uint64_t now, std::shared_ptr<RankingShelf> rankings,
+                  RankingGate gate = {});
     QuoteSnapshot(const QuoteSnapshot&) = delete;
     QuoteSnapshot& operator=(const QuoteSnapshot&) = delete;
 
@@ -109,6 +118,7 @@ private:
     const std::uint64_t now_;
     const std::shared_ptr<RankingShelf> rankings_;
     const bool keep_;
+    const RankingGate gate_;
     mutable std::mutex lock_;
     // By position in world().commodities(); made on first use.
     mutable std::vector<std::unique_ptr<const Entry>> entries_;
