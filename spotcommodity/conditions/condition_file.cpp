@@ -12,6 +12,7 @@
 #include "platform/text/text.h"
 #include "protocol/wire_values.h"
 #include "system/atomic_file.h"
+#include "text/xml_text.h"
 
 namespace spot {
 namespace {
@@ -86,6 +87,8 @@ std::string conditionsToXml(const std::vector<ConditionRec>& list) {
 std::vector<ConditionRec> conditionsFromXml(const std::string& text) {
     std::vector<ConditionRec> list;
     pt::ptree root;
+    // The reader calls itself per level: nested too deep is no list.
+    if (!plat::xml::propertyTreeRefusal(text, "conditional orders").empty()) return list;
     try {
         std::istringstream in(text);
         in.imbue(std::locale::classic());

@@ -69,7 +69,9 @@ void QvNewsPop::Parse() {
     ++parses_;
     TiXmlDocument doc;
     if (!plat::xml::loadFile(doc, file_)) {
-        plat::softFailure("news pop-up", plat::xml::errorText(doc));
+        // A missing file is no fault (none installed, none downloaded yet).
+        if (doc.ErrorId() != TiXmlBase::TIXML_ERROR_OPENING_FILE)
+            plat::softFailure("news pop-up", plat::xml::errorText(doc));
         return;
     }
     TiXmlElement* data = doc.FirstChildElement("Data");

@@ -39,7 +39,9 @@ int SpecificallyEdition::LoadPath(const std::string& path) {
     try {
         TiXmlDocument doc;
         if (!plat::xml::loadFile(doc, path, TIXML_ENCODING_LEGACY)) {
-            plat::softFailure("edition list", plat::xml::errorText(doc));
+            // A missing file is no fault (none installed, none downloaded yet).
+            if (doc.ErrorId() != TiXmlBase::TIXML_ERROR_OPENING_FILE)
+                plat::softFailure("edition list", plat::xml::errorText(doc));
             return 0;
         }
         TiXmlHandle root = TiXmlHandle(&doc).FirstChildElement("sections");

@@ -22,6 +22,7 @@
 #include "quantcore/store/formula_tree.h"
 #include "system/atomic_file.h"
 #include "text/text.h"
+#include "text/xml_text.h"
 
 namespace pt = boost::property_tree;
 
@@ -206,6 +207,8 @@ void CloudIndexMgr::update() {
     if (quantcore::GetURLData(answer, s.cloud_index_site, catalogue.c_str())) {
         m_updates.clear();
         try {
+            // The reader calls itself per level: a catalogue nested too deep is none.
+            if (!plat::xml::propertyTreeRefusal(answer, catalogue).empty()) throw std::runtime_error("too deep");
             pt::ptree doc;
             std::istringstream in(answer);
             pt::read_xml(in, doc);
@@ -243,6 +246,7 @@ void CloudIndexMgr::update() {
         const std::string batch = s.cloud_server_address + "/static/new_indexfile/" + date + ".xml";
         if (!quantcore::GetURLData(answer, s.cloud_index_site, batch.c_str())) continue;
         try {
+            if (!plat::xml::propertyTreeRefusal(answer, batch).empty()) continue;
             pt::ptree doc;
             std::istringstream in(answer);
             pt::read_xml(in, doc);

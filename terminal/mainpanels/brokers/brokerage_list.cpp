@@ -40,7 +40,9 @@ bool CBrokerageList::Load(const std::string& path) {
     try {
         TiXmlDocument document;
         if (!plat::xml::loadFile(document, path, TIXML_ENCODING_LEGACY)) {
-            plat::softFailure("broker list", plat::xml::errorText(document));
+            // A missing file is no fault (none installed, none downloaded yet).
+            if (document.ErrorId() != TiXmlBase::TIXML_ERROR_OPENING_FILE)
+                plat::softFailure("broker list", plat::xml::errorText(document));
             return false;
         }
         TiXmlHandle root = TiXmlHandle(&document).FirstChildElement("brokerage");

@@ -51,6 +51,12 @@ TEST(SignDocuments, Table) {
     const Case cases[] = {
         {"empty root", "<root/>", false, true, {}},
         {"not xml", "<root", false, false, {}},
+        // Overflowed the stack as it was read.
+        {"nested 100,000 deep", "<root>" + [] {
+             std::string deep;
+             for (int i = 0; i < 100000; ++i) deep += "<a>";
+             return deep;
+         }(), false, false, {}},
         {"no root", "<other><a>1</a></other>", false, false, {}},
         {"missing sell time", "<root><s fld_buytime=\"20240102000000000\"/></root>", true, true,
          {{20240102000000000, 0}}},
