@@ -1,7 +1,6 @@
 #include "control_host.h"
 
 #include "control_timers.h"
-#include "reflect.h"
 #include "ui_messages.h"
 
 namespace ui {
@@ -41,7 +40,8 @@ void CTalvorControlHost::OnPaint() {
 }
 
 plat::LResult CTalvorControlHost::handleMessage(plat::Message& m) {
-    if (RouteHostMouse(*this, *this, mouseTracking, m)) return 0;
+    if (RouteHostMouse(*this, *this, mouseTracking, m) || RouteHostCommand(*this, m)) return 0;
+    if (plat::LResult answer = 0; FramelessAnswer(m, answer)) return answer;
     switch (m.id) {
         case plat::WM_CREATE:
             tooltip.Create(this);
@@ -54,23 +54,12 @@ plat::LResult CTalvorControlHost::handleMessage(plat::Message& m) {
             window = nullptr;
             children.OnHostDestroy();
             break;
-        case WM_HELP:
-        case plat::WM_ERASEBKGND:
-        case WM_NCACTIVATE: return 1;
-        case WM_NCCALCSIZE:
-        case WM_NCPAINT: return 0;
         case plat::WM_NCHITTEST: {
             const plat::Point p = screenToClient(plat::pointFromLParam(m.lparam));
             return children.HitTest(p) ? plat::HTCLIENT : HTTRANSPARENT;
         }
         case plat::WM_PAINT: OnPaint(); return 0;
         case plat::WM_SIZE: OnSize(plat::loWord(m.lparam), plat::hiWord(m.lparam)); return 0;
-        case plat::WM_TIMER:
-            if (DispatchControlTimer(this, m.wparam)) return 0;
-            break;
-        case plat::WM_COMMAND:
-            if (ReflectCommand(m)) return 0;
-            break;
         default: break;
     }
     return plat::Window::handleMessage(m);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "control_timers.h"
 #include "draw_helpers.h"
+#include "reflect.h"
 #include "ui_messages.h"
 
 namespace ui {
@@ -40,6 +42,22 @@ plat::Region CreateCutCornerRegion(int W, int H) {
         rgn = rgn.combined(plat::Region(plat::Rect::fromSize(p.x, p.y, 1, 1)), plat::Region::Combine::Diff);
     }
     return rgn;
+}
+
+bool RouteHostCommand(plat::Window& window, const plat::Message& m) {
+    if (m.id == plat::WM_TIMER) return DispatchControlTimer(&window, m.wparam);
+    return m.id == plat::WM_COMMAND && ReflectCommand(m);
+}
+
+bool FramelessAnswer(const plat::Message& m, plat::LResult& answer) {
+    switch (m.id) {
+        case WM_HELP:
+        case plat::WM_ERASEBKGND:
+        case WM_NCACTIVATE: answer = 1; return true;
+        case WM_NCCALCSIZE:
+        case WM_NCPAINT: answer = 0; return true;
+        default: return false;
+    }
 }
 
 bool RouteHostMouse(plat::Window& window, CTalvorControlBase& host, int& tracking, plat::Message& m) {

@@ -29,6 +29,15 @@ plat::Region CreateCutCornerRegion(int width, int height);
 // host's child list. True when the message was one of them.
 bool RouteHostMouse(plat::Window& window, CTalvorControlBase& host, int& tracking, plat::Message& m);
 
+// Hands a WM_TIMER to the control whose timer it is and a WM_COMMAND to the
+// window-backed control it came from. True when one of them took it.
+bool RouteHostCommand(plat::Window& window, const plat::Message& m);
+
+// The answer of a host drawn without the system's frame to the messages of
+// that frame (help, background erase, activation, size and paint of the
+// frame); false for any other message.
+bool FramelessAnswer(const plat::Message& m, plat::LResult& answer);
+
 // Paints the frame, the window text in the caption band and the controls.
 void PaintHost(plat::Window& window, CTalvorControlBase& host, const HostFrame& frame, const std::wstring& caption);
 

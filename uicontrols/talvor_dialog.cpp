@@ -1,7 +1,6 @@
 #include "talvor_dialog.h"
 
 #include "control_timers.h"
-#include "reflect.h"
 #include "ui_messages.h"
 
 namespace ui {
@@ -163,7 +162,8 @@ int CTalvorDialog::HitTestClient(plat::Point p) const {
 }
 
 plat::LResult CTalvorDialog::handleMessage(plat::Message& m) {
-    if (RouteHostMouse(*this, *this, mouseTracking, m)) return 0;
+    if (RouteHostMouse(*this, *this, mouseTracking, m) || RouteHostCommand(*this, m)) return 0;
+    if (plat::LResult answer = 0; FramelessAnswer(m, answer)) return answer;
     switch (m.id) {
         case plat::WM_CREATE: OnCreate(); return 0;
         case plat::WM_DESTROY:
@@ -171,23 +171,12 @@ plat::LResult CTalvorDialog::handleMessage(plat::Message& m) {
             window = nullptr;
             children.OnHostDestroy();
             break;
-        case WM_HELP:
-        case plat::WM_ERASEBKGND:
-        case WM_NCACTIVATE: return 1;
-        case WM_NCCALCSIZE:
-        case WM_NCPAINT: return 0;
         case plat::WM_NCHITTEST: {
             const plat::Point screen{plat::xFromLParam(m.lparam), plat::yFromLParam(m.lparam)};
             return HitTestClient(screenToClient(screen));
         }
         case plat::WM_PAINT: PaintHost(*this, *this, frame, caption()); return 0;
         case plat::WM_SIZE: OnSize(plat::loWord(m.lparam), plat::hiWord(m.lparam)); return 0;
-        case plat::WM_TIMER:
-            if (DispatchControlTimer(this, m.wparam)) return 0;
-            break;
-        case plat::WM_COMMAND:
-            if (ReflectCommand(m)) return 0;
-            break;
         default: break;
     }
     return plat::Dialog::handleMessage(m);

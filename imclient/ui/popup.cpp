@@ -1,8 +1,6 @@
 #include "popup.h"
 
-#include "control_timers.h"
 #include "host_support.h"
-#include "reflect.h"
 #include "ui/message.h"
 #include "ui/message_ids.h"
 
@@ -53,7 +51,7 @@ void CTalvorPopup::OnPaint() {
 }
 
 plat::LResult CTalvorPopup::handleMessage(plat::Message& m) {
-    if (RouteHostMouse(*this, *this, mouseTracking_, m)) return 0;
+    if (RouteHostMouse(*this, *this, mouseTracking_, m) || RouteHostCommand(*this, m)) return 0;
     switch (m.id) {
         case plat::WM_CREATE:
             SetHwnd(this);
@@ -75,12 +73,6 @@ plat::LResult CTalvorPopup::handleMessage(plat::Message& m) {
             // Posted: the focus change is still under way.
             if (closeOnFocusLoss && exists()) plat::post(handle(), plat::WM_CLOSE);
             return 0;
-        case plat::WM_TIMER:
-            if (DispatchControlTimer(this, m.wparam)) return 0;
-            break;
-        case plat::WM_COMMAND:
-            if (ReflectCommand(m)) return 0;
-            break;
         default: break;
     }
     return plat::Window::handleMessage(m);
