@@ -155,7 +155,17 @@ TEST_F(ServiceListDownload, FailedOrBrokenAnswerKeepsTheStoredList) {
     struct Case {
         int status;
         std::string body;
-    } cases[] = {{404, "<Zerl V=\"2\"/>"}, {200, "<Zerl V=\"two\"/>"}, {200, "<Zerl V=\"2\">"}};
+    } cases[] = {
+        {404, "<Zerl V=\"2\"/>"},
+        {200, "<Zerl V=\"two\"/>"},
+        {200, "<Zerl V=\"2\">"},
+        // Nested 100,000 deep: the download overflowed the stack as it was read.
+        {200, "<Zerl V=\"2\">" + [] {
+             std::string deep;
+             for (int i = 0; i < 100000; ++i) deep += "<a>";
+             return deep;
+         }()},
+    };
     for (const auto& c : cases) {
         home.write("service.xml", stored);
         status = c.status;
