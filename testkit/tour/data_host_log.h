@@ -1,7 +1,9 @@
 #pragma once
 // What the data host wrote to its error log (".di.err" files under the
-// installation's Log/) about writes that failed: a statement on a missing
-// table, a row of the wrong shape, a table not made.
+// installation's Log/) about something that went wrong: a write that failed
+// (a statement on a missing table, a row of the wrong shape, a table or view
+// not made), or a request a service refused (a sign-in cookie it did not
+// know, an address it does not serve).
 
 #include <filesystem>
 #include <string>
@@ -9,6 +11,6 @@
 namespace testkit::tour {
 
 // The first such line, or empty when there is none.
-std::string firstFailedWrite(const std::filesystem::path& installation);
+std::string firstLoggedFault(const std::filesystem::path& installation);
 
 }  // namespace testkit::tour

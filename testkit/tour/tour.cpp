@@ -125,10 +125,11 @@ std::vector<StepResult> Tour::run(const std::function<void(const StepResult&)>& 
         results.push_back(r);
         if (report) report(r);
     }
-    // The data host made every write the walk asked of it.
+    // The data host made every write the walk asked of it, and the services
+    // answered what it sent.
     StepResult written;
-    written.name = "the data host's error log holds no failed write";
-    written.detail = firstFailedWrite(impl_->world.folder());
+    written.name = "the data host's error log holds no failed write or refused request";
+    written.detail = firstLoggedFault(impl_->world.folder());
     written.passed = written.detail.empty();
     results.push_back(written);
     if (report) report(written);
