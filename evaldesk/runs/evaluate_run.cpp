@@ -4,7 +4,6 @@
 
 #include "evaldesk/runs/history_download.h"
 #include "evaldesk/runs/run_messages.h"
-#include "quantcore/data/kdata_mgr.h"
 #include "quantcore/store/backtest/index_evaluate.h"
 #include "quantcore/store/backtest/market_tests.h"
 #include "quantcore/store/formula.h"
@@ -38,11 +37,7 @@ eTimePeriod_T conditionPeriod(const select_stock_combine_condition& condition) {
 }  // namespace
 
 EvaluateRun::EvaluateRun(Notify notify, Bars bars, TesterMaker tester)
-    : m_notify(std::move(notify)), m_bars(std::move(bars)), m_tester(std::move(tester)) {
-    if (!m_bars)
-        m_bars = [](unsigned id, eTimePeriod_T period, eDividedInfo_T mode, int64_t from, int64_t to) {
-            return CKDataMgr::instance().get_k_data2(id, period, mode, from, to);
-        };
+    : m_notify(std::move(notify)), m_bars(SelectionRun::orStoreBars(std::move(bars))), m_tester(std::move(tester)) {
     if (!m_tester) {
         m_tester = evaluateEngineTester;
         m_lanes = quantcore::kSelectionLanes;

@@ -52,12 +52,15 @@ eTimePeriod_T firstPeriod(const select_stock_combine_condition& condition) {
 
 }  // namespace
 
+SelectionRun::Bars SelectionRun::orStoreBars(Bars bars) {
+    if (bars) return bars;
+    return [](unsigned id, eTimePeriod_T period, eDividedInfo_T mode, int64_t from, int64_t to) {
+        return CKDataMgr::instance().get_k_data2(id, period, mode, from, to);
+    };
+}
+
 SelectionRun::SelectionRun(Notify notify, Bars bars, JudgeMaker judge)
-    : m_notify(std::move(notify)), m_bars(std::move(bars)), m_judge(std::move(judge)) {
-    if (!m_bars)
-        m_bars = [](unsigned id, eTimePeriod_T period, eDividedInfo_T mode, int64_t from, int64_t to) {
-            return CKDataMgr::instance().get_k_data2(id, period, mode, from, to);
-        };
+    : m_notify(std::move(notify)), m_bars(orStoreBars(std::move(bars))), m_judge(std::move(judge)) {
     if (!m_judge) {
         m_judge = engineJudge;
         m_lanes = quantcore::kSelectionLanes;

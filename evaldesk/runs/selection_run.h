@@ -44,6 +44,9 @@ public:
     // Empty bars and judge makers mean CKDataMgr and the success-rate engine
     // in selection mode.
     explicit SelectionRun(Notify notify, Bars bars = {}, JudgeMaker judge = {});
+    // `bars`, or when it is empty the data store's bars (CKDataMgr): what
+    // every run reads its stocks' history through.
+    static Bars orStoreBars(Bars bars);
     ~SelectionRun();
     SelectionRun(const SelectionRun&) = delete;
     SelectionRun& operator=(const SelectionRun&) = delete;

@@ -1,7 +1,6 @@
 #include "evaldesk/runs/success_test_run.h"
 
 #include "evaldesk/runs/run_messages.h"
-#include "quantcore/data/kdata_mgr.h"
 #include "quantcore/store/backtest/market_tests.h"
 #include "quantcore/store/backtest/success_rate_test.h"
 
@@ -26,11 +25,7 @@ SuccessTestRun::Tester successEngineTester(const SuccessTestRequest& request) {
 }  // namespace
 
 SuccessTestRun::SuccessTestRun(Notify notify, Bars bars, TesterMaker tester)
-    : m_notify(std::move(notify)), m_bars(std::move(bars)), m_tester(std::move(tester)) {
-    if (!m_bars)
-        m_bars = [](unsigned id, eTimePeriod_T period, eDividedInfo_T mode, int64_t from, int64_t to) {
-            return CKDataMgr::instance().get_k_data2(id, period, mode, from, to);
-        };
+    : m_notify(std::move(notify)), m_bars(SelectionRun::orStoreBars(std::move(bars))), m_tester(std::move(tester)) {
     if (!m_tester) {
         m_tester = successEngineTester;
         m_lanes = quantcore::kSelectionLanes;
