@@ -157,6 +157,27 @@ TEST_F(MaintabFrameTest, ClicksOpenTheTabsPagesWithTheirCommodities) {
     EXPECT_EQ(goods(), kMaintabStockA);
 }
 
+// A stock opened from the board shows on the chart tab, which shows it
+// again when the user comes back to it from the board.
+TEST_F(MaintabFrameTest, TheChartTabReopensOnTheStockOpenedFromTheBoard) {
+    ASSERT_EQ(controller().CurrentCategory(), 1);
+    frame_->GetTab()->ChangeStock(kMaintabStockA, -1, -1, -1);
+    EXPECT_EQ(controller().CurrentCategory(), 2);
+    EXPECT_EQ(page(), L"kline.pag");
+    EXPECT_EQ(goods(), kMaintabStockA);
+    clickCategory(1);
+    EXPECT_EQ(page(), L"hq.pag");
+    clickCategory(2);
+    EXPECT_EQ(page(), L"kline.pag");
+    EXPECT_EQ(goods(), kMaintabStockA);
+    clickItem(2, 2);
+    EXPECT_EQ(goods(), kMaintabStockA);
+    clickCategory(1);
+    clickCategory(2);
+    EXPECT_EQ(page(), L"minute.pag");
+    EXPECT_EQ(goods(), kMaintabStockA);
+}
+
 TEST_F(MaintabFrameTest, BackAndForwardReplayTheTabs) {
     clickCategory(2);  // K-line
     clickItem(2, 2);   // time-share
