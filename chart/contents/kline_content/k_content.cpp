@@ -102,9 +102,15 @@ CK_Data* CK_Content::main_Data() const {
 
 void CK_Content::Serialize(QvSerialize& archive) {
     if (archive.ArchiveType() != 0) {
-        // A saved page holds the chart as shown, as the close's update does.
+        // A saved page holds the chart as shown, as the close's update does;
+        // the running chart keeps its own pane list, which names the
+        // analysis panes the page leaves out.
         props_->DrawBorder = get_border();
+        const std::vector<std::wstring> panes = props_->Index_S;
         store_ShownSettings();
+        props_->Serialize(archive);
+        props_->Index_S = panes;
+        return;
     }
     props_->Serialize(archive);
     set_border(props_->DrawBorder);

@@ -612,22 +612,40 @@ TEST_F(KContentTest, SavingThePageWritesTheChartAsShown) {
     const std::vector<std::wstring> panes = c.pane_Names();
     ASSERT_EQ(panes.size(), 2u);
     ASSERT_NE(std::find(panes.begin(), panes.end(), L"KDJ"), panes.end());
-    {
+    const auto save = [&] {
         QvSerialize out(file, 1);
         {
             QvSerializeWrapper page(out, "Page", 0);
             c.Serialize(out);
         }
         ASSERT_TRUE(out.Save());
-    }
-    CK_Content saved(5);
-    QvSerialize in(file, 0);
-    QvSerializeWrapper page(in, "Page", 0);
-    saved.Serialize(in);
-    EXPECT_EQ(saved.GetSerializaPtr()->Time_Unit, PERIOD_WEEK);
-    EXPECT_EQ(saved.GetSerializaPtr()->Index_S, panes);
-    EXPECT_EQ(saved.GetSerializaPtr()->Index_M, c.main_Block()->get_IndexM());
-    EXPECT_EQ(saved.GetSerializaPtr()->add_Commodity, (std::vector<std::uint32_t>{600011}));
+    };
+    const auto read = [&] {
+        auto saved = std::make_unique<CK_Content>(5);
+        QvSerialize in(file, 0);
+        QvSerializeWrapper page(in, "Page", 0);
+        saved->Serialize(in);
+        return saved;
+    };
+    save();
+    const auto saved = read();
+    EXPECT_EQ(saved->GetSerializaPtr()->Time_Unit, PERIOD_WEEK);
+    EXPECT_EQ(saved->GetSerializaPtr()->Index_S, panes);
+    EXPECT_EQ(saved->GetSerializaPtr()->Index_M, c.main_Block()->get_IndexM());
+    EXPECT_EQ(saved->GetSerializaPtr()->add_Commodity, (std::vector<std::uint32_t>{600011}));
+
+    // An analysis pane is left out of the page, while the running chart
+    // keeps it in its own pane list.
+    register_KAnalysisPaneMaker(
+        "CFinancial_Block",
+        {[](plat::Window*, CK_Data*, const std::wstring& view) { return std::make_unique<KcAnalysisPane>(view); }, {}});
+    c.DealCustomizedMessage(45453, {96, 0});  // the day
+    c.DealCustomizedMessage(45450, {0, 0});
+    ASSERT_EQ(c.pane_Names().front(), L"Control_Stock");
+    save();
+    register_KAnalysisPaneMaker("CFinancial_Block", {});
+    EXPECT_EQ(read()->GetSerializaPtr()->Index_S, panes);
+    EXPECT_EQ(c.GetSerializaPtr()->Index_S, c.pane_Names());
 }
 
 // Saving writes the period, the overlays and the panes less the analysis
