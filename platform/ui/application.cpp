@@ -12,6 +12,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QTranslator>
+#include <QWidget>
+#include <QWindow>
 
 #include "app_focus.h"
 #include "font_internal.h"
@@ -48,9 +50,24 @@ void applicationStateChanged(Qt::ApplicationState state) {
         if (Window::fromHandle(h)) send(h, WM_ACTIVATEAPP, active ? 1 : 0, 0);
 }
 
+// The object a key the window system hands to a top-level window goes to:
+// the widget that grabs the keyboard, the focused widget of an open pop-up,
+// else the window's focused widget (the window itself when none has it).
+// Widgets and other objects receive their own keys.
+QObject* keyReceiverOf(QObject* receiver) {
+    auto* window = qobject_cast<QWindow*>(receiver);
+    if (!window) return receiver;
+    if (QWidget* grabber = QWidget::keyboardGrabber()) return grabber;
+    if (QWidget* popup = QApplication::activePopupWidget()) return popup->focusWidget() ? popup->focusWidget() : popup;
+    QObject* focus = window->focusObject();
+    return focus ? focus : receiver;
+}
+
 // Hands each key to the key filters once, before Qt delivers it: a key
-// event sent while another one is delivered (a widget passing the key on)
-// is not filtered again.
+// event sent while another one is delivered (a widget passing the key on,
+// a top-level window handing the window system's key to its focused
+// widget) is not filtered again, and the filters see the widget the key is
+// for.
 class FilteringApplication : public QApplication {
 public:
     FilteringApplication(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -60,7 +77,7 @@ public:
             return true;
         const bool key = e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease;
         if (!key) return QApplication::notify(receiver, e);
-        if (keyDepth_ == 0 && detail::filterKeyEvent(receiver, e)) return true;
+        if (keyDepth_ == 0 && detail::filterKeyEvent(keyReceiverOf(receiver), e)) return true;
         ++keyDepth_;
         struct Leave {
             int& depth;

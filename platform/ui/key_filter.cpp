@@ -62,6 +62,9 @@ int qtKeyOfVirtualKey(int vk) {
         case VK_DOWN: return Qt::Key_Down;
         case VK_INSERT: return Qt::Key_Insert;
         case VK_DELETE: return Qt::Key_Delete;
+        case 0xDB: return Qt::Key_BracketLeft;
+        case 0xDC: return Qt::Key_Backslash;
+        case 0xDD: return Qt::Key_BracketRight;
         default: return 0;
     }
 }

@@ -67,6 +67,9 @@ int virtualKeyOf(int key, Qt::KeyboardModifiers mods) {
         case Qt::Key_Slash: return (mods & Qt::KeypadModifier) ? VK_DIVIDE : 0xBF;
         case Qt::Key_Comma: return 0xBC;
         case Qt::Key_Semicolon: return 0xBA;
+        case Qt::Key_BracketLeft: return 0xDB;
+        case Qt::Key_Backslash: return 0xDC;
+        case Qt::Key_BracketRight: return 0xDD;
         default: return 0;
     }
 }

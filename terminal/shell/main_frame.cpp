@@ -392,7 +392,11 @@ bool CMainFrame::PreTranslateKey(const plat::Message& m) {
     }
     if (m.id == WM_KEYDOWN && m.wparam == VK_F1 && isKeyDown(VK_CONTROL)) return true;
     if (m.id == WM_SYSKEYDOWN && (m.wparam & 0xFF) == 'Z' && alt) {
-        if (isVisible()) HideToTray();
+        // Hidden, the window comes back from the tray; where there is no
+        // tray nothing would show it again, so it goes to the taskbar.
+        const bool tray = hooks_.trayAvailable ? hooks_.trayAvailable() : plat::TrayIcon::isAvailable();
+        if (!tray) show(isMinimized() ? plat::ShowCommand::Restore : plat::ShowCommand::Minimize);
+        else if (isVisible()) HideToTray();
         else ShowFromTray();
     }
     return false;

@@ -6,9 +6,9 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include "input_play/system_input_qt.h"
 #include "modal_hand.h"
 #include "tour_context.h"
-#include "ui/system_input_qt.h"
 
 namespace testkit::tour {
 

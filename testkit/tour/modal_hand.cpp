@@ -9,6 +9,8 @@
 #include <QTimer>
 
 #include "button_ex.h"
+#include "input_play/system_input.h"
+#include "input_play/system_input_qt.h"
 #include "talvor_dialog.h"
 #include "testkit/support/ui_home.h"
 #include "text/text.h"
@@ -17,8 +19,6 @@
 #include "ui/controls/tree_view.h"
 #include "ui/message.h"
 #include "ui/message_ids.h"
-#include "ui/system_input.h"
-#include "ui/system_input_qt.h"
 
 namespace testkit::tour {
 

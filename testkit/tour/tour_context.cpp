@@ -8,6 +8,7 @@
 #include "feedgate/api/feedgate_api.h"
 #include "feedgate/api/session_records.h"
 #include "grid_ctrl_ex.h"
+#include "input_play/system_input.h"
 #include "picture_name.h"
 #include "quantcore/data/stock_block_mgr.h"
 #include "quotation.h"
@@ -23,7 +24,6 @@
 #include "ui/image.h"
 #include "ui/message.h"
 #include "ui/message_ids.h"
-#include "ui/system_input.h"
 #include "ui/web/web_view.h"
 #include "ui/window.h"
 

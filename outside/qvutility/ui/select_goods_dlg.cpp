@@ -115,6 +115,7 @@ void CSelectGoodsDlg::key_down(const std::wstring& text) {
     if (!exists() || text.empty()) return;
     if (!isVisible()) input_.clear();
     input_ += text;
+    if (const plat::Handle had = focus(); had != handle() && had != list_->handle()) keysBefore_ = had;
     show();
     setFocus();
     refresh();
@@ -132,8 +133,19 @@ void CSelectGoodsDlg::refresh() {
 void CSelectGoodsDlg::close() {
     input_.clear();
     matches_.clear();
+    const bool hadKeys = focus() == handle() || focus() == 0;
     if (list_->exists()) list_->hide();
     if (exists()) hide();
+    // The keys go back to the window they were typed in (the board's list,
+    // the chart), its top-level window active again, not to the frame or
+    // nowhere: F8 and the chart's keys act there.
+    plat::Window* before = plat::Window::fromHandle(keysBefore_);
+    keysBefore_ = 0;
+    if (!hadKeys || !before || !before->isVisible()) return;
+    plat::Window* top = before;
+    while (top->parent()) top = top->parent();
+    if (plat::Window::fromHandle(plat::Window::focus()) == nullptr) top->bringToFront();
+    before->setFocus();
 }
 
 void CSelectGoodsDlg::placeList() {

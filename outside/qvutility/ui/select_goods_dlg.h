@@ -92,6 +92,9 @@ private:
     bool hideOnChoose_;
     bool listBelow_;
     bool hideOnKillFocus_ = true;
+    // The window that had the keys before the picker took them; they go
+    // back there when it closes.
+    plat::Handle keysBefore_ = 0;
     plat::Window* parent_;
     std::unique_ptr<List> list_;
     boost::signals2::signal<void(int, std::string, std::string, int, int)> keyInput_;

@@ -14,6 +14,7 @@
 #include "chart/drawtools/draw_line_tools.h"
 #include "chart/drawtools/tool_registry.h"
 #include "chart_messages.h"
+#include "input_play/system_input.h"
 #include "k_content.h"
 #include "k_data.h"
 #include "k_view.h"
@@ -23,7 +24,6 @@
 #include "testkit/world/world.h"
 #include "ui/message.h"
 #include "ui/message_ids.h"
-#include "ui/system_input.h"
 #include "ui/window.h"
 
 namespace testkit::tour {

@@ -27,6 +27,7 @@
 #include "core/skin_texts.h"
 #include "core/stored_message.h"
 #include "core/xml_escape.h"
+#include "input_play/system_input.h"
 #include "purple/buddy_services.h"
 #include "purple/circle_services.h"
 #include "purple/main_window_services.h"
@@ -46,7 +47,6 @@
 #include "ui/main_window.h"
 #include "ui/message.h"
 #include "ui/mouse_filter.h"
-#include "ui/system_input.h"
 #include "ui/web_browser.h"
 #include "uicontrols/push_buttons.h"
 

@@ -6,13 +6,14 @@
 // click makes its window the active one, as the desktop does. A key goes to
 // the focused widget of the active window, the shortcuts first. Every
 // event filter and hook on the way sees them. The
-// tour and the end-to-end tests drive the programs with it.
+// tour and the end-to-end tests drive the programs with it; no program
+// links it.
 //
 // Threads: UI thread only.
 
 #include <string>
 
-#include "types.h"
+#include "ui/types.h"
 
 namespace plat {
 

@@ -4,25 +4,19 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QStyleHints>
+#include <QTest>
 #include <QWidget>
 #include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
 
-#include "input_method.h"
-#include "key_filter_internal.h"
-#include "message_ids.h"
 #include "system_input_qt.h"
-#include "window.h"
+#include "ui/input_method.h"
+#include "ui/key_filter_internal.h"
+#include "ui/message_ids.h"
+#include "ui/window.h"
 
-// The window system's entry points for input played into a program (the
-// same ones Qt's own test library uses); exported by QtGui.
-QT_BEGIN_NAMESPACE
-Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
-                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
-                                      Qt::KeyboardModifiers mods, int timestamp);
-Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
-                                               const QString& text, bool autorep, ushort count);
-QT_END_NAMESPACE
+// The window system's entry points for input played into a program are the
+// ones Qt's own test library declares and uses.
 
 namespace plat::systemInput {
 namespace {

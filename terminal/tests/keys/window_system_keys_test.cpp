@@ -1,0 +1,163 @@
+// A trader's keys as the window system delivers them (a desktop, a VNC
+// screen): each key handed to the top-level window that has the focus,
+// through Qt's window-system entry, which then finds the focused widget. On
+// the board, the K-line, the time-share and the other pages of the main tab,
+// digits and letters open the keyboard spirit, function keys turn the page
+// or the chart, `[` and `]` step the K-line's period and Alt keys reach the
+// chart and the frame.
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include "grid_ctrl_ex.h"
+#include "k_content.h"
+#include "maintab/main_tab_shell_controller.h"
+#include "qvcontent.h"
+#include "select_goods_dlg.h"
+#include "terminal/mainpanels/spirit/keyboard_spirit.h"
+#include "terminal/tests/keys/composed_board.h"
+#include "testkit/support/ui_home.h"
+#include "time_chart_content.h"
+
+namespace {
+
+using keys_test::findContent;
+
+class WindowSystemKeysTest : public keys_test::ComposedBoardTest {
+protected:
+    static CSelectGoodsDlg* picker() { return QvKeyBordSpirit::Instance().Picker(); }
+    CK_Content* kline() { return findContent<CK_Content>(page()); }
+    CTimeChartContent* timeShare() { return findContent<CTimeChartContent>(page()); }
+    static MainTabCtrlEvnetHandler* tab() { return maintab::ActiveMainTabController(); }
+    int category() { return tab() ? tab()->CurrentCategory() : -1; }
+
+    // A key pressed and let go on the keyboard: the window system hands it
+    // to the window that has the focus, with the modifiers held.
+    static void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWindow* focused = QGuiApplication::focusWindow();
+        ASSERT_NE(focused, nullptr) << "no window has the focus";
+        QTest::keyClick(focused, key, mods);
+    }
+
+    // The first row of a list's first grid clicked, as a user gives the
+    // list the focus: the grid, a window inside the view, has the keys.
+    template <class List>
+    void clickList(List* content) {
+        ASSERT_NE(content, nullptr);
+        CGridCtrlEx* grid = content->GetGridCtrl(0);
+        QWidget* gridWidget = grid->nativeWidget();
+        // An empty list is clicked in its middle.
+        plat::Rect cell;
+        const QPoint at = grid->GetCellRect(grid->GetFixedRowCount(), 1, cell)
+                              ? QPoint(cell.left + 4, cell.top + 4)
+                              : gridWidget->rect().center();
+        QTest::mouseClick(gridWidget->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          gridWidget->mapTo(gridWidget->window(), at));
+        ASSERT_TRUE(testkit::pumpUntil([&] { return page()->GetActiveContent() == content; }));
+    }
+
+    // A click into a content of the page, as a user picks the pane the keys
+    // are for.
+    void clickContent(QvContent* content) {
+        ASSERT_NE(content, nullptr);
+        const plat::Rect area = content->get_Rect();
+        QWidget* view = frame_->GetView()->nativeWidget();
+        const QPoint at((area.left + area.right) / 2, area.top + (area.bottom - area.top) / 3);
+        QTest::mouseClick(view->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          view->mapTo(view->window(), at));
+        ASSERT_TRUE(testkit::pumpUntil([&] { return page()->GetActiveContent() == content; }));
+    }
+
+    // A typed character opens the spirit holding it; Esc closes it again.
+    void typeOpensSpirit(Qt::Key key, const std::wstring& shown) {
+        ASSERT_NO_FATAL_FAILURE(press(key));
+        ASSERT_TRUE(testkit::pumpUntil([&] {
+            return picker() && picker()->isVisible() && picker()->input() == shown;
+        })) << "the spirit holds \""
+            << (picker() ? QString::fromStdWString(picker()->input()).toStdString() : "") << "\""
+            << (picker() && picker()->isVisible() ? ", shown" : ", hidden");
+        ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Escape));
+        ASSERT_TRUE(testkit::pumpUntil([&] { return !picker()->isVisible(); }));
+    }
+};
+
+// One walk over the pages, each step a key as the window system delivers
+// it and what the user then sees.
+TEST_F(WindowSystemKeysTest, KeysReachTheSpiritThePagesAndTheChartsOnEveryPage) {
+    openTerminal();
+    ASSERT_NO_FATAL_FAILURE(clickList(board()));
+    int unit = 0;
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        return [k, mods] { press(k, mods); };
+    };
+    const auto types = [this](Qt::Key k, std::wstring shown) {
+        return [this, k, shown] { typeOpensSpirit(k, shown); };
+    };
+    const auto done = [] { return true; };
+    const auto noteUnit = [&] { unit = kline() ? kline()->get_timeUnit() : 0; };
+    const auto unitIs = [&](bool same) {
+        return [&, same] { return kline() && (kline()->get_timeUnit() == unit) == same; };
+    };
+    const struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::function<bool()> seen;
+    } steps[] = {
+        {"a digit on the board", types(Qt::Key_6, L"6"), done},
+        {"a letter on the board", types(Qt::Key_P, L"p"), done},
+        {"F5 on the board shows the K-line", key(Qt::Key_F5), [&] { return kline() != nullptr; }},
+        {"a click on the K-line", [&] { clickContent(kline()); }, done},
+        {"a digit on the K-line", types(Qt::Key_3, L"3"), done},
+        {"a letter on the K-line", types(Qt::Key_Z, L"z"), done},
+        {"F8 on the K-line steps its period", [&] { noteUnit(), press(Qt::Key_F8); }, unitIs(false)},
+        {"] steps it back", key(Qt::Key_BracketRight), unitIs(true)},
+        {"[ steps it on", key(Qt::Key_BracketLeft), unitIs(false)},
+        {"] again", key(Qt::Key_BracketRight), unitIs(true)},
+        {"Alt+1 leaves the K-line no indicator pane", key(Qt::Key_1, Qt::AltModifier),
+         [&] { return kline() && kline()->panes().empty(); }},
+        {"Alt+3 gives it two", key(Qt::Key_3, Qt::AltModifier),
+         [&] { return kline() && kline()->panes().size() == 2; }},
+        {"F5 on the K-line shows the time-share", key(Qt::Key_F5), [&] { return timeShare() != nullptr; }},
+        {"a click on the time-share", [&] { clickContent(timeShare()); }, done},
+        {"a digit on the time-share", types(Qt::Key_0, L"0"), done},
+        {"a letter on the time-share", types(Qt::Key_A, L"a"), done},
+        {"F6 shows the custom stocks", key(Qt::Key_F6), [&] { return category() == 6; }},
+        {"a digit on the custom stocks", types(Qt::Key_1, L"1"), done},
+        {"a click on their list", [&] { clickList(list()); }, done},
+        {"a letter on the list", types(Qt::Key_K, L"k"), done},
+        {"F2 on the list shows the sectors", key(Qt::Key_F2), [&] { return category() == 3; }},
+        {"F6 shows the custom stocks again", key(Qt::Key_F6), [&] { return category() == 6; }},
+        {"a click on their list again", [&] { clickList(list()); }, done},
+        {"F7 on the list shows the cloud indicators", key(Qt::Key_F7), [&] { return category() == 7; }},
+        {"a digit on the cloud indicators", types(Qt::Key_9, L"9"), done},
+        {"F3 shows the Shanghai index", key(Qt::Key_F3),
+         [&] { return QvContent::GetShare().goods_id == 1000001; }},
+        {"a digit on the index", types(Qt::Key_2, L"2"), done},
+        // No tray here: hidden, the window could not be found again; it
+        // goes to the taskbar, whence the window system restores it.
+        {"Alt+Z puts the window away", key(Qt::Key_Z, Qt::AltModifier),
+         [&] { return frame_->isMinimized(); }},
+        {"restored, the keys work again",
+         [&] {
+             frame_->show(plat::ShowCommand::Restore);
+             ASSERT_TRUE(testkit::pumpUntil([&] { return QGuiApplication::focusWindow() != nullptr; }));
+             press(Qt::Key_F5);
+         },
+         [&] { return kline() || timeShare(); }},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        ASSERT_NO_FATAL_FAILURE(s.act());
+        ASSERT_TRUE(testkit::pumpUntil(s.seen, std::chrono::seconds(20)))
+            << "the main tab shows category " << category() << ", goods " << QvContent::GetShare().goods_id;
+    }
+}
+
+}  // namespace
