@@ -332,9 +332,12 @@ bool DemoWorld::start() {
     guest.nameUtf8 = kGuestUser;
     peers->login.addAccount(kGuestUser, guest);
     peers->login.setGuest(kGuestSigningConstant, kGuestUser, kGuestPassword);
-    // The installed versions: the launcher finds nothing to update.
+    // The installed versions: the launcher finds nothing to update. The
+    // descriptor is whole, as the update service sends it, with no pack to
+    // fetch and empty lists.
     peers->login.setVersionXml(
-        "<TalvorUpgrade><CurrentAppVersion>1</CurrentAppVersion><CurrentConfigVersion>1</CurrentConfigVersion>"
+        "<TalvorUpgrade><AppPack></AppPack><CurrentAppVersion>1</CurrentAppVersion><ConfigPack></ConfigPack>"
+        "<CurrentConfigVersion>1</CurrentConfigVersion><PackageList></PackageList><ConfigList></ConfigList>"
         "</TalvorUpgrade>");
     peers->login.setDataVersion(1);
     peers->login.addRoutes(http);
