@@ -76,7 +76,8 @@ bool QvNodePanel::Load(QvSerialize& archive) {
     QvSerializeWrapper scope(archive, "QvNodePanel", 0);
     lastLoadError.clear();
     if (!scope.IsOK()) {
-        lastLoadError = archive.IsOK() ? archive.FileName() + ": no page (QvNodePanel) in the layout" : archive.ErrorText();
+        lastLoadError =
+            archive.IsOK() ? archive.FileName() + ": no page (QvNodePanel) in the layout" : archive.ErrorText();
         plat::softFailure("layout file", lastLoadError + "; the page is kept as it was");
         return false;
     }

@@ -58,7 +58,8 @@ TEST(XmlDocument, AReplyNestedTooDeepIsRefusedNamingItsSender) {
         doc.LoadXml(reply, "IM user data from the server");
         ADD_FAILURE() << "read";
     } catch (const utils::CXmlException& e) {
-        EXPECT_STREQ(e.what(), "Parse Error: IM user data from the server: elements nested deeper than 256 levels; not read");
+        EXPECT_STREQ(e.what(),
+                     "Parse Error: IM user data from the server: elements nested deeper than 256 levels; not read");
     }
     EXPECT_FALSE(doc.Root());
 }

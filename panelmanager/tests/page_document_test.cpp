@@ -23,8 +23,9 @@ const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"gb2312\" ?>";
 std::string splitPage(int depth, int lines, bool full) {
     const std::string cut = "<show>0</show><RectLeft>0</RectLeft><RectTop>0</RectTop><RectRight>800</RectRight>"
                             "<RectBottom>600</RectBottom><CutLineNumber>" +
-                            std::to_string(lines) + "</CutLineNumber><CutLine01x>0</CutLine01x><CutLine01y>300</CutLine01y>"
-                                                    "<CutLine02x>800</CutLine02x><CutLine02y>300</CutLine02y>";
+                            std::to_string(lines) +
+                            "</CutLineNumber><CutLine01x>0</CutLine01x><CutLine01y>300</CutLine01y>"
+                            "<CutLine02x>800</CutLine02x><CutLine02y>300</CutLine02y>";
     const std::string leafBody = "<show>0</show><CutLineNumber>0</CutLineNumber><ClassName>QvContent</ClassName>";
     const auto node = [](int number, const std::string& body) {
         const std::string name = "QvNode" + std::to_string(number);

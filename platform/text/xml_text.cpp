@@ -86,9 +86,12 @@ private:
         const auto lead = static_cast<unsigned char>(*p_);
         if (utf8_) {
             int length = 1;
-            if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-            else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-            else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+            if (lead >= 0xC2 && lead <= 0xDF)
+                length = 2;
+            else if (lead >= 0xE0 && lead <= 0xEF)
+                length = 3;
+            else if (lead >= 0xF0 && lead <= 0xF4)
+                length = 4;
             if (length > 1) {
                 p_ += length;
                 return true;
@@ -100,7 +103,8 @@ private:
             const char* end = std::strchr(p_ + (hex ? 3 : 2), ';');
             if (end == nullptr) return false;
             for (const char* q = end - 1; *q != (hex ? 'x' : '#'); --q)
-                if (!(hex ? std::isxdigit(static_cast<unsigned char>(*q)) : std::isdigit(static_cast<unsigned char>(*q))))
+                if (!(hex ? std::isxdigit(static_cast<unsigned char>(*q))
+                          : std::isdigit(static_cast<unsigned char>(*q))))
                     return false;
             p_ = end + 1;
             return true;
@@ -281,8 +285,10 @@ int propertyTreeDepth(const char* p, int limit) {
                 if (*p++ != '[') continue;
                 for (int brackets = 1; brackets > 0; ++p) {
                     if (*p == '\0') return deepest;
-                    if (*p == '[') ++brackets;
-                    else if (*p == ']') --brackets;
+                    if (*p == '[')
+                        ++brackets;
+                    else if (*p == ']')
+                        --brackets;
                 }
             }
             ++p;
@@ -345,7 +351,8 @@ TiXmlEncoding settledEncoding(const char* text, TiXmlEncoding asked) {
     const std::size_t quote = lowered.find_first_of("\"'", key);
     if (quote == std::string::npos) return TIXML_ENCODING_UTF8;
     const std::size_t close = lowered.find(lowered[quote], quote + 1);
-    const std::string name = lowered.substr(quote + 1, close == std::string::npos ? std::string::npos : close - quote - 1);
+    const std::string name =
+        lowered.substr(quote + 1, close == std::string::npos ? std::string::npos : close - quote - 1);
     return name.empty() || name == "utf-8" || name == "utf8" ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
 }
 
@@ -384,7 +391,8 @@ bool loadFile(TiXmlDocument& doc, const std::filesystem::path& file, TiXmlEncodi
 std::string propertyTreeRefusal(std::string_view text, std::string_view source) {
     const std::string bytes(text.substr(0, text.find('\0')));
     if (propertyTreeDepth(bytes.c_str(), kMaxDepth) <= kMaxDepth) return {};
-    return std::string(source) + ": elements nested deeper than " + std::to_string(kMaxDepth) + " levels; not read";
+    return std::string(source) + ": elements nested deeper than " + std::to_string(kMaxDepth) +
+           " levels; not read";
 }
 
 std::string errorText(const TiXmlDocument& doc) {
@@ -395,7 +403,8 @@ std::string errorText(const TiXmlDocument& doc) {
     } else {
         reason = doc.ErrorDesc();
         if (doc.ErrorRow() > 0)
-            reason += " (line " + std::to_string(doc.ErrorRow()) + ", column " + std::to_string(doc.ErrorCol()) + ")";
+            reason += " (line " + std::to_string(doc.ErrorRow()) + ", column " +
+                      std::to_string(doc.ErrorCol()) + ")";
     }
     const std::string source = doc.Value();
     return source.empty() ? reason : source + ": " + reason;

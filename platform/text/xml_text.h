@@ -39,7 +39,8 @@ bool parse(TiXmlDocument& doc, std::string_view text, std::string_view source,
 // Reads `file` and parses it as TinyXML's own file loading does (CR LF and
 // a lone CR read as LF). False when the file cannot be read (`doc` then has
 // TIXML_ERROR_OPENING_FILE) or is no XML. The file is the source.
-bool loadFile(TiXmlDocument& doc, const std::filesystem::path& file, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+bool loadFile(TiXmlDocument& doc, const std::filesystem::path& file,
+              TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
 
 // Why the latest parse or load of `doc` failed, for a log line or a
 // message: "<source>: <reason>", the reason being TinyXML's own (with its

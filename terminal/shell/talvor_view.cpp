@@ -134,9 +134,9 @@ void CTalvorView::OpenPageFile() {
     if (!page_->Serialize(archive)) {
         // A page handed over that cannot be opened (not a page, nested too
         // deep, more panes than a screen shows): said, the page shown kept.
-        plat::messageBox(handle(),
-                         L"无法打开页面文件：" + plat::text::fromUtf8(page_->LastLoadError()) + L"\n当前页面保持不变。",
-                         kMainTitle, plat::MB_OK | plat::MB_ICONWARNING);
+        const std::wstring reason = plat::text::fromUtf8(page_->LastLoadError());
+        plat::messageBox(handle(), L"无法打开页面文件：" + reason + L"\n当前页面保持不变。", kMainTitle,
+                         plat::MB_OK | plat::MB_ICONWARNING);
         return;
     }
     page_->SetRect(clientRect());

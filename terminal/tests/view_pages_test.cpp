@@ -230,7 +230,8 @@ TEST_F(ViewPagesTest, APageThatCannotBeOpenedIsSaidAndThePageShownKept) {
         rightClickAndChoose(L"打开页面");
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].owner, view()->handle());
-        EXPECT_EQ(boxes[0].text.rfind(L"无法打开页面文件：" + handed.wstring(), 0), 0u) << plat::text::toUtf8(boxes[0].text);
+        EXPECT_EQ(boxes[0].text.rfind(L"无法打开页面文件：" + handed.wstring(), 0), 0u)
+            << plat::text::toUtf8(boxes[0].text);
         EXPECT_NE(boxes[0].text.find(row.reason), std::wstring::npos) << plat::text::toUtf8(boxes[0].text);
         EXPECT_EQ(page(), shown);
         EXPECT_EQ(page()->GetLeafNodes().size(), 2u) << "the page shown is kept";
