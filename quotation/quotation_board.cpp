@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "data_api.h"
+#include "first_rows_paint.h"
 #include "host_window.h"
 #include "no_value_text.h"
 #include "quotation_ids.h"
 #include "qvserialize.h"
 #include "text/text.h"
+#include "ui/application.h"
 #include "ui/message.h"
 #include "window_tip.h"
 
@@ -147,6 +149,28 @@ void CQuotationBoard::Paint(plat::Canvas* dc, const plat::Rect&) {
 void CQuotationBoard::fetchgoodsdata(link_message_info info) {
     goods = info;
     m_condition.m_nBlockID = GetShare().block_id;
+    if (qvquote::FirstBoardAwaited()) {
+        // The data host sends the market one request at a time, in the order
+        // they are asked, and the market ranks a block six ways for these
+        // lists: on the first start of a day, seconds. Asked before a quote
+        // list of the same page, they would hold the list's page (the rows
+        // the user waits for) until the whole market is ranked; so at the
+        // start they are asked for once every pane of the page has asked
+        // for its own data.
+        if (!m_rankingsPutOff) {
+            m_rankingsPutOff = true;
+            plat::Application::postTask([this, alive = std::weak_ptr<int>(m_lifetime)] {
+                if (alive.expired()) return;
+                m_rankingsPutOff = false;
+                askForRankings();
+            });
+        }
+        return;
+    }
+    askForRankings();
+}
+
+void CQuotationBoard::askForRankings() {
     noteSelections();
     m_pData->ChangeCondition(m_condition);
 }

@@ -81,6 +81,9 @@ private:
     // When the lists arrived: each list's highlight moves to its stock's
     // new row, or is cleared where the stock left that ranking.
     void followSelections();
+    // The rankings asked for; while the program waits for its first board,
+    // in the event loop's next turn (fetchgoodsdata).
+    void askForRankings();
 
     std::unique_ptr<CBoardData> m_pData;
     CBoardCondition m_condition;
@@ -94,4 +97,6 @@ private:
     // other list was chosen since.
     std::array<qvquote::SelectionFollower, kListRows * kListColumns> m_selections;
     plat::Rect m_rcFrame;
+    bool m_rankingsPutOff = false;
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };

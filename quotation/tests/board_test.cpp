@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 
+#include "first_rows_paint.h"
 #include "highlighted_rows.h"
 #include "list_fixture.h"
 #include "quotation_board.h"
@@ -67,6 +68,33 @@ TEST_F(Board, SixListsFromOneFullSort) {
         EXPECT_EQ(board_->GetDataSource()->GetBlock(list(i)), 0x158001u + static_cast<std::uint32_t>(i));
     }
     EXPECT_EQ(std::wstring(CQuotationBoard::CaptionText(3)), L"今日跌幅排名");
+}
+
+// While the program waits for its first board, a page whose ranking board
+// comes before its quote list asks for the list's page first: the data host
+// sends the market one request at a time, and on a first start of the day
+// the market takes seconds to rank a block six ways for the board, which
+// would hold up the rows the user waits for.
+TEST_F(Board, AtTheStartAQuoteListsPageIsAskedForBeforeTheRankings) {
+    qvquote::SetFirstRowsPaintedHandler([] {});
+    struct Reset {
+        ~Reset() { qvquote::SetFirstRowsPaintedHandler(nullptr); }
+    } reset;
+    openBoard(1200, 300);
+    list_ = std::make_unique<CQuotation>();
+    ASSERT_TRUE(list_->Create(host_.get()));
+    list_->SetRect(plat::Rect{0, 300, 1200, 500});
+    list_->fetchgoodsdata({0, kBlock});
+    auto firstOf = [this](bool fullSort) {
+        for (std::size_t i = 0; i < api_.sorts.size(); ++i)
+            if (api_.sorts[i].fullSort == fullSort && !api_.sorts[i].passive) return static_cast<int>(i);
+        return -1;
+    };
+    ASSERT_TRUE(testkit::pumpUntil([&] { return firstOf(true) >= 0; })) << "the rankings are asked for after the list";
+    ASSERT_GE(firstOf(false), 0);
+    EXPECT_LT(firstOf(false), firstOf(true));
+    EXPECT_EQ(api_.sorts[static_cast<std::size_t>(firstOf(true))].block, kBlock);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(list(i)->GetRowCount(), 8) << "list " << i;
 }
 
 TEST_F(Board, LayoutOfThreeByTwo) {

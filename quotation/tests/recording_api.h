@@ -25,6 +25,7 @@ struct SortRequest {
     unsigned start = 0;
     int rows = 0;
     bool passive = false;
+    bool fullSort = false;  // a ranking board's full sort, not a list's page
 };
 
 struct ModifyCall {
@@ -48,7 +49,7 @@ public:
             return page ? page(sorts.back()) : std::make_shared<stQuoteListFetchData>();
         };
         a.fetchFullSortData = [this](std::vector<stTitleDesc> titles, std::uint32_t block, bool passive) {
-            sorts.push_back({titles, block, 0, 0, 0, 0, passive});
+            sorts.push_back({titles, block, 0, 0, 0, 0, passive, true});
             return fullSort ? fullSort(sorts.back()) : std::make_shared<stQuoteListFetchData>();
         };
         a.fetchTitle = [this](eTitleID_T id) {
