@@ -12,6 +12,8 @@
 //   new and delete.
 // - A block may be freed on another thread than the one that took it: it
 //   joins the freeing thread's list, which only that thread touches.
+// - The list lives in this library alone, one per thread in the process,
+//   whichever library builds or frees the record.
 // - A thread's list is given back to operator delete when the thread ends;
 //   blocks freed after that (records destroyed late in the thread's or the
 //   program's exit) go straight to operator delete.
@@ -31,78 +33,16 @@ inline constexpr std::size_t kRecordBlocksKept = 4096;
 
 namespace record_blocks_detail {
 
-struct FreeBlock {
-  FreeBlock* next;
-};
-
-enum class ListState : unsigned char { kUnused, kKeeping, kGone };
-
-// Trivially destructible, so it can still be read after the thread's
-// release has run.
-struct ThreadList {
-  FreeBlock* head;
-  std::size_t count;
-  ListState state;
-};
-
-inline constinit thread_local ThreadList t_list{nullptr, 0, ListState::kUnused};
-
-// Frees the thread's list when the thread ends.
-struct ThreadListRelease {
-  ThreadListRelease() = default;
-  ThreadListRelease(const ThreadListRelease&) = delete;
-  ThreadListRelease& operator=(const ThreadListRelease&) = delete;
-  ~ThreadListRelease() {
-    ThreadList& list = t_list;
-    list.state = ListState::kGone;
-    while (FreeBlock* block = list.head) {
-      list.head = block->next;
-      ::operator delete(static_cast<void*>(block));
-    }
-    list.count = 0;
-  }
-};
-
-// Registers the release on the thread's first kept block.
-[[gnu::noinline]] inline void startKeeping() {
-  static thread_local ThreadListRelease release;
-  static_cast<void>(&release);
-  t_list.state = ListState::kKeeping;
-}
-
-inline void* takeBlock() {
-  ThreadList& list = t_list;
-  if (FreeBlock* block = list.head) {
-    list.head = block->next;
-    --list.count;
-    return block;
-  }
-  return ::operator new(kRecordBlockBytes);
-}
-
-inline void giveBlock(void* p) {
-  ThreadList& list = t_list;
-  if (list.state != ListState::kKeeping) [[unlikely]] {
-    if (list.state == ListState::kGone) {
-      ::operator delete(p);
-      return;
-    }
-    startKeeping();
-  }
-  if (list.count >= kRecordBlocksKept) {
-    ::operator delete(p);
-    return;
-  }
-  FreeBlock* block = static_cast<FreeBlock*>(p);
-  block->next = list.head;
-  list.head = block;
-  ++list.count;
-}
+// The calling thread's list, kept once in the process by this library: every
+// library that builds or frees records shares it, so one thread keeps at
+// most kRecordBlocksKept blocks.
+void* takeBlock();
+void giveBlock(void* p) noexcept;
 
 }  // namespace record_blocks_detail
 
 // Blocks the calling thread keeps for reuse now.
-inline std::size_t keptRecordBlocks() { return record_blocks_detail::t_list.count; }
+std::size_t keptRecordBlocks();
 
 // Stateless: every instance frees what any other took, so moving and
 // swapping records only exchange pointers. It has no construct(), so
