@@ -49,9 +49,10 @@ bool loadFile(TiXmlDocument& doc, const std::filesystem::path& file,
 std::string errorText(const TiXmlDocument& doc);
 
 // For the readers that parse with Boost.PropertyTree's XML reader (the
-// sign-in's files, the spot exchange's replies), which calls itself per
-// level too: "<source>: <reason>" when `text` (up to its first NUL) nests
-// deeper than kMaxDepth as that reader reads it; empty when it may be read.
+// sign-in's files, the conditional orders, the cloud index), which calls
+// itself per level too: "<source>: <reason>" when `text` (up to its first
+// NUL) nests deeper than kMaxDepth as that reader reads it; empty when it
+// may be read.
 std::string propertyTreeRefusal(std::string_view text, std::string_view source);
 
 }  // namespace plat::xml
