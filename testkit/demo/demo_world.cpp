@@ -183,6 +183,7 @@ struct DemoWorld::Peers {
         config.password = kMarketPassword;
         config.speed = options.speed;
         config.start_time = options.start * 1000;
+        config.quotes_at_start = true;
         return config;
     }
 

@@ -437,6 +437,7 @@ struct MarketSim::Impl {
     // asking for are made for it, as a market's server keeps its rankings
     // current between requests (Answers::keepRankingsCurrent).
     void rankLoop() {
+        if (config.quotes_at_start) workOutQuotes();
         while (!stopping) {
             std::uint64_t now;
             {
@@ -446,6 +447,21 @@ struct MarketSim::Impl {
                 now = nowLocked();
             }
             answers.keepRankingsCurrent(now);
+        }
+    }
+
+    // Every commodity's quote at the clock's instant, which leaves the day's
+    // trades kept in the world for the quotes asked later.
+    void workOutQuotes() {
+        std::uint64_t now;
+        {
+            std::lock_guard lock(mutex);
+            now = nowLocked();
+        }
+        const world::World& w = answers.world();
+        for (const world::Commodity& c : w.commodities()) {
+            if (stopping) return;
+            w.quoteAt(c.id, now);
         }
     }
 

@@ -48,6 +48,11 @@ struct SimConfig {
     double speed = 0;
     // Real milliseconds between two rounds of live push frames.
     int push_interval_ms = 500;
+    // Whether the server works out every commodity's quote at its start
+    // instant as it starts, on a thread of its own, as a market open for a
+    // while has its quotes at hand: the world generates a day's trades
+    // only when first asked, which a first sorted page would wait for.
+    bool quotes_at_start = false;
 };
 
 enum class Action {
