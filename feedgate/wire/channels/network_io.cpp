@@ -523,10 +523,19 @@ std::int32_t NetworkIO::GetMarketStatus(std::uint16_t market) {
 }
 
 void NetworkIO::SetMarketStatus(std::uint16_t market, std::int32_t status) {
-    GuardedLock<qvmutex> lock(_market_status_mutex);
+    std::vector<ReqItemPtr> last_turns;
+    {
+        GuardedLock<qvmutex> lock(_market_status_mutex);
+        last_turns = ChangeMarketStatus(market, status);
+    }
+    if (!last_turns.empty()) FileLastTurns(last_turns);
+}
+
+std::vector<ReqItemPtr> NetworkIO::ChangeMarketStatus(std::uint16_t market, std::int32_t status) {
+    std::vector<ReqItemPtr> last_turns;
     if (_market_status.size() <= market) _market_status.resize(static_cast<std::size_t>(market) + 1, kStatusUnknown);
     const std::int32_t old = _market_status[market];
-    if (old == status) return;
+    if (old == status) return last_turns;
     if (parked(old) && !parked(status)) {
         GuardedLock<qvmutex> subs(_push_req_mutex);
         for (auto it = _wait_req_items.begin(); it != _wait_req_items.end();) {
@@ -541,12 +550,52 @@ void NetworkIO::SetMarketStatus(std::uint16_t market, std::int32_t status) {
             auto next = std::next(it);
             const std::uint16_t type = (*it)->type();
             if ((*it)->market_id == market && type != fw::kTypeMarketStatus &&
-                type != (fw::kTypeMarketStatus | fw::kFlagSubscription))
+                type != (fw::kTypeMarketStatus | fw::kFlagSubscription)) {
+                last_turns.push_back(*it);
                 _wait_req_items.splice(_wait_req_items.end(), _push_req_items, it);
+            }
             it = next;
         }
     }
     _market_status[market] = status;
+    return last_turns;
+}
+
+// A page's last subscription answer may be from well before the close (a
+// lane held by a stalled answer sends nothing for a minute at a time), and
+// a parked subscription is not sent again until the next open: each one
+// gets one last turn, as a one-off request, so that its page ends the day
+// with the closing figures.
+void NetworkIO::FileLastTurns(const std::vector<ReqItemPtr>& subscriptions) {
+    const std::int64_t now = Now();
+    std::vector<ReqItemPtr> turns;
+    for (const ReqItemPtr& subscription : subscriptions) {
+        if (!subscription->attend) continue;
+        auto turn = std::make_shared<_stREQITEM>();
+        turn->market_id = subscription->market_id;
+        turn->time = now;
+        turn->text = subscription->text;
+        // The same request without the subscription flag.
+        const stFrameHeader_T header = subscription->header();
+        fw::EncodeHeader(turn->frame, fw::MakeRequestHeader(
+                                          static_cast<std::uint16_t>(header.type & ~fw::kFlagSubscription), false,
+                                          header.record_number));
+        if (const std::uint8_t* records = subscription->records())
+            turn->frame.insert(turn->frame.end(), records, records + subscription->recordsLength());
+        auto attend = std::make_shared<_stATTENDDATA>(*subscription->attend);
+        attend->push = false;
+        attend->ref_count = 0;
+        turn->attend = std::move(attend);
+        turns.push_back(std::move(turn));
+    }
+    GuardedLock<qvmutex> prepare(_prepare_req_mutex);
+    GuardedLock<qvmutex> map(_req_item_map_mutex);
+    for (ReqItemPtr& turn : turns) {
+        if (_prepare_req_items.size() >= kMaxQueuedRequests) break;
+        _req_item_map[turn->key()] = turn;
+        _prepare_req_items.push_back(std::move(turn));
+    }
+    _wake.notify();
 }
 
 void NetworkIO::FetchDataEventNotice(std::int32_t kind, eComProtoType_T proto, const _stREQITEM& item) {

@@ -167,6 +167,10 @@ private:
     bool SendItem(_stREQITEM& item);
     void TraceFrame(const std::uint8_t* frame, std::size_t length);
     void AttendMarketStatusIfUnknown(std::uint16_t market);
+    // The status change of SetMarketStatus, under _market_status_mutex; the
+    // subscriptions a close parked, for their last turn.
+    std::vector<ReqItemPtr> ChangeMarketStatus(std::uint16_t market, std::int32_t status);
+    void FileLastTurns(const std::vector<ReqItemPtr>& subscriptions);
     int FileQuoteRecords(std::uint16_t wire_type, bool push, std::uint16_t market, const std::vector<feedgate::wire::QlReq>& records,
                          const std::string& text, const std::shared_ptr<_stATTENDDATA>& attend, bool fresh_attend_per_request,
                          std::uint32_t attend_id);

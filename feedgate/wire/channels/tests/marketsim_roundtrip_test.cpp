@@ -209,4 +209,34 @@ TEST_F(Roundtrip, AnswerDroppedByTheServerIsResentThenGivenUp) {
     EXPECT_TRUE(answered(responses_, 0x8005));
 }
 
+// The market closes while the lane is held by an answer that never comes
+// (a stalled server): the subscriptions it parks each get one last turn, as
+// a one-off request, once the lane is free, so that their pages end the day
+// with the closing figures rather than with those of their last turn.
+TEST_F(Roundtrip, AtTheCloseAParkedSubscriptionHasALastTurnEvenAfterAStall) {
+    const std::uint32_t share = 1600000;
+    sim_.setMarketStatus(1, 2);
+    io_->SetMarketStatus(1, 2);
+    io_->AddAttendData(share, fw::kTypeDeal, 0);
+    ASSERT_EQ(io_->RequestDealData(1, share, 0, 20, "", true), 0);
+    now_ += 3;  // the subscription's first turn
+    ASSERT_TRUE(answered(pushes_, 0xC005));
+
+    sim_.script(fw::kTypeMinute, testkit::marketsim::Action::Drop, 1);
+    ASSERT_EQ(io_->RequestMinData(1, share, 570, 0, 100, "", false), 0);
+    const auto seen = [&](std::uint16_t type) {
+        int n = 0;
+        for (const auto& r : sim_.received()) n += r.type == type;
+        return n;
+    };
+    ASSERT_TRUE(wiretest::waitFor([&] { return seen(fw::kTypeMinute) == 1; }));
+    io_->SetMarketStatus(1, 3);
+    EXPECT_EQ(io_->Sizes().wait, 1u);  // parked
+    EXPECT_EQ(seen(fw::kTypeDeal), 0);
+    now_ += 61;  // the lane is declared stalled and freed
+    ASSERT_TRUE(wiretest::waitFor([&] { return seen(fw::kTypeDeal) == 1; })) << "no last turn";
+    EXPECT_TRUE(answered(responses_, 0x8005));
+    EXPECT_EQ(io_->Sizes().wait, 1u);  // the subscription itself stays parked
+}
+
 }  // namespace
