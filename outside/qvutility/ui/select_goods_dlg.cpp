@@ -231,7 +231,12 @@ plat::LResult CSelectGoodsDlg::handleMessage(plat::Message& m) {
             // typing: closing then would drop what was typed.
             if (hideOnKillFocus_ && isVisible()) {
                 const plat::Handle to = focus();
-                if (to != 0 && to != list_->handle()) close();
+                // The window the keys were typed in, given the focus back
+                // as the window system activates its window after the
+                // picker appeared (a click there closes the pop-up first):
+                // the picker keeps the keys.
+                if (to != 0 && to == keysBefore_) setFocus();
+                else if (to != 0 && to != list_->handle()) close();
             }
             return 0;
         case plat::WM_MOVE:
