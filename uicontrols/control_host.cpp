@@ -49,11 +49,7 @@ plat::LResult CTalvorControlHost::handleMessage(plat::Message& m) {
             children.OnHostCreate(this);
             OnCreated();
             return 0;
-        case plat::WM_DESTROY:
-            tooltip.DestroyWindow();
-            window = nullptr;
-            children.OnHostDestroy();
-            break;
+        case plat::WM_DESTROY: ReleaseHostWindow(*this, tooltip); break;
         case plat::WM_NCHITTEST: {
             const plat::Point p = screenToClient(plat::pointFromLParam(m.lparam));
             return children.HitTest(p) ? plat::HTCLIENT : HTTRANSPARENT;

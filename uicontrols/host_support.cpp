@@ -44,6 +44,12 @@ plat::Region CreateCutCornerRegion(int W, int H) {
     return rgn;
 }
 
+void ReleaseHostWindow(CTalvorWindowControl& host, CToolTipCtrl& tooltip) {
+    tooltip.DestroyWindow();
+    host.SetHwnd(nullptr);
+    host.children.OnHostDestroy();
+}
+
 bool RouteHostCommand(plat::Window& window, const plat::Message& m) {
     if (m.id == plat::WM_TIMER) return DispatchControlTimer(&window, m.wparam);
     return m.id == plat::WM_COMMAND && ReflectCommand(m);

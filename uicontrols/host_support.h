@@ -7,6 +7,7 @@
 
 #include "control_base.h"
 #include "skin_images.h"
+#include "tooltip.h"
 #include "ui/message.h"
 #include "ui/region.h"
 
@@ -28,6 +29,10 @@ plat::Region CreateCutCornerRegion(int width, int height);
 // Routes WM_LBUTTONDOWN/DBLCLK/UP, WM_MOUSEMOVE and WM_MOUSELEAVE to the
 // host's child list. True when the message was one of them.
 bool RouteHostMouse(plat::Window& window, CTalvorControlBase& host, int& tracking, plat::Message& m);
+
+// A host's WM_DESTROY: its tool tips go, it forgets its window and its
+// controls theirs.
+void ReleaseHostWindow(CTalvorWindowControl& host, CToolTipCtrl& tooltip);
 
 // Hands a WM_TIMER to the control whose timer it is and a WM_COMMAND to the
 // window-backed control it came from. True when one of them took it.

@@ -166,11 +166,7 @@ plat::LResult CTalvorDialog::handleMessage(plat::Message& m) {
     if (plat::LResult answer = 0; FramelessAnswer(m, answer)) return answer;
     switch (m.id) {
         case plat::WM_CREATE: OnCreate(); return 0;
-        case plat::WM_DESTROY:
-            tooltip.DestroyWindow();
-            window = nullptr;
-            children.OnHostDestroy();
-            break;
+        case plat::WM_DESTROY: ReleaseHostWindow(*this, tooltip); break;
         case plat::WM_NCHITTEST: {
             const plat::Point screen{plat::xFromLParam(m.lparam), plat::yFromLParam(m.lparam)};
             return HitTestClient(screenToClient(screen));
