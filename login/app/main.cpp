@@ -3,16 +3,22 @@
 // last of its windows closes.
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "data_update.h"
 #include "feedgate/api/feedgate_api.h"
+#include "http_client.h"
 #include "launcher_app.h"
 #include "system/system.h"
 #include "ui/application.h"
+#include "ui/font.h"
 #include "ui/soft_check.h"
 #include "unset_hooks.h"
 
 int main(int argc, char** argv) {
+    // The font configuration is read beside the making of the application
+    // object, which waits for it at its first look at the fonts.
+    plat::preloadFontConfiguration();
     plat::Application application(argc, argv);
     application.closeOnStopSignal();
     // Failures of the window layers are logged with the install's other logs.
@@ -29,6 +35,10 @@ int main(int argc, char** argv) {
         for (const std::string& name : login::ui::UnsetHooks(app)) std::printf("%s\n", name.c_str());
         return 0;
     }
+    // libcurl is mapped beside the start's steps before the update check,
+    // whose request would wait for it.
+    std::thread httpLibrary(HttpOpenLibrary);
     app.InitInstance();
+    httpLibrary.join();
     return app.ExitInstance();
 }

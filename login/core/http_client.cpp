@@ -16,6 +16,7 @@
 #include "feedgate/common/dns_retry.h"
 #include "feedgate/common/http_session.h"
 #include "login_log.h"
+#include "platform/curl/curl_open.h"
 #include "system/atomic_file.h"
 
 namespace {
@@ -454,6 +455,8 @@ std::string HttpLastError() {
     std::lock_guard lock(g_errorLock);
     return g_lastError;
 }
+
+void HttpOpenLibrary() { talvor_curl_open(); }
 
 void HttpGlobalCleanup() {
     joinWorker();

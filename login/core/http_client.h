@@ -111,5 +111,10 @@ bool HttpDirectGet(const std::string& url, std::string& body, const std::atomic<
 std::string HttpLastError();  // GBK text of the last failure
 void HttpGlobalCleanup();
 
+// Maps and binds libcurl and its libraries (the first request would); for a
+// thread of its own at the start, so that the update check's first request
+// does not wait for them.
+void HttpOpenLibrary();
+
 inline constexpr long kLowSpeedBytes = 1;
 inline constexpr long kLowSpeedSeconds = 30;

@@ -1,5 +1,6 @@
 #include "stale_processes.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -45,19 +46,20 @@ void endInOrder(const std::vector<int>& handles) {
     for (int handle : handles) ::close(handle);
 }
 
-}  // namespace
-
-int KillProcessesByName(const std::string& imageName, const fs::path& installFolder) {
+// This user's processes running one of `imageNames` (a name's index in
+// `found`) from `installFolder`, opened; false when /proc cannot be read.
+bool findStale(const std::vector<std::string>& imageNames, const fs::path& installFolder,
+               std::vector<std::vector<int>>& found) {
+    found.assign(imageNames.size(), {});
     std::error_code ec;
     fs::directory_iterator it("/proc", ec);
-    if (ec) return kProcessListUnreadable;
+    if (ec) return false;
     // The folder itself is resolved, not the program file: a program file
     // that links elsewhere must not make every same-named program of the
     // folder it points into a target.
     const fs::path wantedFolder = fs::weakly_canonical(installFolder, ec);
     const uid_t me = ::getuid();
     const pid_t self = ::getpid();
-    std::vector<int> stale;
     for (const auto& entry : it) {
         const std::string name = entry.path().filename().string();
         if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
@@ -72,12 +74,38 @@ int KillProcessesByName(const std::string& imageName, const fs::path& installFol
         if (exe.size() > kDeleted.size() && exe.ends_with(kDeleted))
             exe.resize(exe.size() - kDeleted.size());
         const fs::path running(exe);
-        if (running.parent_path() != wantedFolder ||
-            strcasecmp(running.filename().c_str(), imageName.c_str()) != 0)
-            continue;
-        const int handle = openProcess(pid);
-        if (handle >= 0) stale.push_back(handle);
+        if (running.parent_path() != wantedFolder) continue;
+        for (std::size_t i = 0; i < imageNames.size(); ++i) {
+            if (strcasecmp(running.filename().c_str(), imageNames[i].c_str()) != 0) continue;
+            const int handle = openProcess(pid);
+            if (handle >= 0) found[i].push_back(handle);
+            break;
+        }
     }
-    endInOrder(stale);
+    return true;
+}
+
+void closeAll(const std::vector<std::vector<int>>& found) {
+    for (const auto& handles : found)
+        for (int handle : handles) ::close(handle);
+}
+
+}  // namespace
+
+int KillProcessesByName(const std::string& imageName, const fs::path& installFolder) {
+    std::vector<std::vector<int>> found;
+    if (!findStale({imageName}, installFolder, found)) return kProcessListUnreadable;
+    endInOrder(found.front());
     return 0;
+}
+
+void KillProcessesByNames(const std::vector<std::string>& imageNames, const fs::path& installFolder) {
+    std::vector<std::vector<int>> found;
+    const bool read = findStale(imageNames, installFolder, found);
+    const bool none = read && std::all_of(found.begin(), found.end(), [](const auto& h) { return h.empty(); });
+    closeAll(found);
+    if (none) return;
+    // One is running: each program's are ended in turn, the list read again
+    // for each, as ending one program may end or start another's processes.
+    for (const std::string& name : imageNames) KillProcessesByName(name, installFolder);
 }

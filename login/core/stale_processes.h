@@ -8,8 +8,14 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 inline constexpr int kProcessListUnreadable = 608;
 
 // 0, or 608 when the process list cannot be read.
 int KillProcessesByName(const std::string& imageName, const std::filesystem::path& installFolder);
+
+// Ends the stale processes of each program in turn, as KillProcessesByName
+// of each would; the process list is read once when none is running (a
+// start's usual case) instead of once a program.
+void KillProcessesByNames(const std::vector<std::string>& imageNames, const std::filesystem::path& installFolder);

@@ -54,4 +54,29 @@ TEST_F(StaleProcesses, AProgramIsAskedToEndAndClosesByItself) {
     EXPECT_TRUE(std::filesystem::exists(closed));
 }
 
+// The launcher's start ends the stale programs of the system with one call:
+// every named program of the installation ends, another program there stays.
+TEST_F(StaleProcesses, EachNamedProgramOfTheInstallationIsEnded) {
+    std::filesystem::create_directories(dir_ / "install");
+    for (const char* program : {"Talvor", "Feedhost", "Other"})
+        std::filesystem::copy_file("/bin/sleep", dir_ / "install" / program);
+    plat::sys::Process terminal, host, other;
+    ASSERT_TRUE(terminal.start({(dir_ / "install/Talvor").string(), "30"}, dir_, "/dev/null"));
+    ASSERT_TRUE(host.start({(dir_ / "install/Feedhost").string(), "30"}, dir_, "/dev/null"));
+    ASSERT_TRUE(other.start({(dir_ / "install/Other").string(), "30"}, dir_, "/dev/null"));
+    for (plat::sys::Process* p : {&terminal, &host, &other})
+        ASSERT_TRUE(testkit::waitFor([&] {
+            std::error_code ec;
+            return std::filesystem::read_symlink("/proc/" + std::to_string(p->pid()) + "/exe", ec).parent_path() ==
+                   dir_ / "install";
+        }));
+
+    KillProcessesByNames({"Talvor", "Qv3W", "QirvoIMClient", "Feedhost"}, dir_ / "install");
+    EXPECT_TRUE(terminal.wait(std::chrono::seconds(5)));
+    EXPECT_TRUE(host.wait(std::chrono::seconds(5)));
+    EXPECT_TRUE(other.running());
+    other.kill();
+    other.wait(std::chrono::seconds(5));
+}
+
 }  // namespace

@@ -123,8 +123,7 @@ bool CTalvorLoginApp::InitInstance() {
         return false;
     }
 
-    for (const char* program : {"Talvor", "Qv3W", "QirvoIMClient", "Feedhost"})
-        KillProcessesByName(program, m_installFolder);
+    KillProcessesByNames({"Talvor", "Qv3W", "QirvoIMClient", "Feedhost"}, m_installFolder);
 
     std::error_code ec;
     fs::create_directories(m_installFolder / "QvTemp", ec);
