@@ -10,7 +10,8 @@ std::string firstLoggedFault(const std::filesystem::path& installation) {
         // SQLite's words for a write that could not be made, or a view it
         // would not make.
         "no such table", "columns but", "values were supplied", "create failed", "constraint failed",
-        "readonly database", "disk I/O error", "database is locked", "no column named", "cannot reference objects",
+        "readonly database", "disk I/O error", "database is locked", "no column named",
+        "cannot reference objects",
         // A service that did not know the user's sign-in cookie, or was asked
         // for something it does not serve (the transfer's failure line).
         "retCode:401", "retCode:404",

@@ -30,8 +30,8 @@ std::map<std::string, std::set<std::uint32_t>> poolsAfter(const std::string& scr
     // The service writes in the system code page; the data service runs it
     // converted to UTF-8.
     const std::string utf8 = plat::text::toUtf8(plat::text::fromGbk(script));
-    EXPECT_EQ(sqlite3_exec(db, "create table stockid_tab(ss_stockid integer, ss_stockname text);", nullptr, nullptr,
-                           &error),
+    EXPECT_EQ(sqlite3_exec(db, "create table stockid_tab(ss_stockid integer, ss_stockname text);", nullptr,
+                           nullptr, &error),
               SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(db, utf8.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
     sqlite3_free(error);
