@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -76,14 +77,21 @@ inline bool pumpUntil(const std::function<bool()>& done, std::chrono::millisecon
     return pumpEventsUntil(done, std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
 }
 
-// Handles every event posted up to now: posts a marker behind them and
-// handles events until the marker has run. A test that shows that posted
-// work did not do something waits for this marker, which that work comes
-// before, instead of for a while.
+// Handles every event posted up to now and what their handling posts in
+// turn: posts a marker behind them and handles events until the marker has
+// run, round after round until a round in which the UI thread posted
+// nothing new. A test that shows that posted work did not do something
+// waits for this, which that work comes before, instead of for a while.
 inline bool pumpPosted(std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
-    auto ran = std::make_shared<bool>(false);
-    plat::Application::postTask([ran] { *ran = true; });
-    return pumpUntil([ran] { return *ran; }, timeout);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        auto ran = std::make_shared<bool>(false);
+        plat::Application::postTask([ran] { *ran = true; });
+        const std::uint64_t posted = plat::Application::uiThreadPosts();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds::zero() || !pumpUntil([ran] { return *ran; }, left)) return false;
+        if (plat::Application::uiThreadPosts() == posted) return true;
+    }
 }
 
 class UiHome {

@@ -246,8 +246,9 @@ TEST_F(WebDoorsTest, EachToolBoxDoorShowsItsPageInTheApplicationsTab) {
          WebDoorRoutes::kNewsTitle, L"我的应用中心→财经要闻"},
         {"the IM client's record 13 (a user's microblog)",
          [&] {
+             // The client's announcement is handled before its record arrives.
              plat::post(view, UM_IMREADY, static_cast<plat::WParam>(im.handle()), 0);
-             testkit::pumpUntil([] { return false; }, std::chrono::milliseconds(50));
+             ASSERT_TRUE(testkit::pumpPosted());
              CSendProcessMsg(13, 0, L"demo#演示用户#1024", L"").sendmsg(view, im.handle());
          },
          std::string(WebDoorRoutes::kBlog) + "/1024", WebDoorRoutes::kBlogTitle, L"我的应用中心→微博"},
