@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -141,6 +142,8 @@ TEST_F(DialogsTest, FileChooserStartsInItsFolderWithWholeChineseCells) {
     QString shownFolder;
     std::vector<QString> types;
     std::vector<std::pair<int, int>> widths;  // per cell: its column's width, its text's
+    QElapsedTimer sinceShown;
+    sinceShown.start();
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -148,16 +151,23 @@ TEST_F(DialogsTest, FileChooserStartsInItsFolderWithWholeChineseCells) {
             if (dialog == nullptr || !dialog->isVisible()) continue;
             auto* view = dialog->findChild<QTreeView*>();
             if (view == nullptr || view->model()->rowCount(view->rootIndex()) < 2) return;
+            // The header sizes its columns to their cells at its next layout
+            // pass, after the rows came in: wait for that pass (or give up,
+            // keeping what it shows, once a loaded machine had ample time).
+            std::vector<std::pair<int, int>> seen;
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+                for (int column = 1; column < view->header()->count(); ++column) {
+                    const QString text = view->model()->index(row, column, view->rootIndex()).data().toString();
+                    seen.emplace_back(view->header()->sectionSize(column),
+                                      view->fontMetrics().horizontalAdvance(text));
+                }
+            const bool fits = std::all_of(seen.begin(), seen.end(), [](const auto& w) { return w.first > w.second; });
+            if (!fits && !sinceShown.hasExpired(30000)) return;
+            widths = seen;
             filters = dialog->nameFilters();
             shownFolder = dialog->directory().absolutePath();
             for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
                 types.push_back(view->model()->index(row, 2, view->rootIndex()).data().toString());
-            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
-                for (int column = 1; column < view->header()->count(); ++column) {
-                    const QString text = view->model()->index(row, column, view->rootIndex()).data().toString();
-                    widths.emplace_back(view->header()->sectionSize(column),
-                                        view->fontMetrics().horizontalAdvance(text));
-                }
             const char* binEnv = std::getenv("TALVOR_TEST_BIN");
             if (binEnv) dialog->grab().save(QString::fromUtf8(binEnv) + QStringLiteral("/../platform_file_dialog.png"));
             dialog->reject();
