@@ -551,7 +551,12 @@ std::vector<ReqItemPtr> NetworkIO::ChangeMarketStatus(std::uint16_t market, std:
             const std::uint16_t type = (*it)->type();
             if ((*it)->market_id == market && type != fw::kTypeMarketStatus &&
                 type != (fw::kTypeMarketStatus | fw::kFlagSubscription)) {
-                last_turns.push_back(*it);
+                // A group's quotes are the exception: their one-off answer
+                // files the group's subscription anew, beside this one,
+                // so each close would double them.
+                const bool groupQuotes =
+                    (type & ~fw::kFlagSubscription) == fw::kTypeQuoteList && !(*it)->text.empty();
+                if (!groupQuotes) last_turns.push_back(*it);
                 _wait_req_items.splice(_wait_req_items.end(), _push_req_items, it);
             }
             it = next;
