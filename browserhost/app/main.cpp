@@ -113,6 +113,9 @@ int main(int argc, char** argv) {
 
     plat::Application app(argc, argv);
     app.closeOnStopSignal();
+    // A stop that came while the program loaded ends it before the page
+    // engine starts, the slowest part of a start on a loaded machine.
+    if (plat::sys::stopSignalCame()) return 0;
     int code = 0;
     {
         MainWindow window(context);

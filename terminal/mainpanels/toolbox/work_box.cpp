@@ -24,8 +24,9 @@ namespace {
 constexpr MSGTYPE kWorkboxRequestType = 3;
 
 // How long a browser program asked to close may take before it is killed: it
-// closes in well under a second; the bound is for a loaded machine.
-constexpr std::chrono::seconds kCloseBound(5);
+// closes in well under a second, but one asked while its page engine starts
+// closes once the engine is up, which a loaded machine may take seconds to do.
+constexpr std::chrono::seconds kCloseBound(10);
 
 std::unique_ptr<QvWorkBox>& workboxInstance() {
     static std::unique_ptr<QvWorkBox> pane;
