@@ -336,6 +336,8 @@ bool CTalvorView::OnInsertOrEscape(const plat::Message& m) {
         return true;
     }
     if (m.wparam == VK_ESCAPE) {
+        if (!escapeDown_) return true;
+        escapeDown_ = false;
         QvContent* active = page_ ? page_->GetActiveContent() : nullptr;
         const int handled = active ? active->DealStandardMessage(UM_KEYUP, keyMsg(m.wparam, m.lparam)) : -1;
         if (handled == -1)
@@ -366,6 +368,7 @@ bool CTalvorView::PreTranslateChildKey(const plat::Message& m) {
         case WM_SYSKEYUP: DealStandard(UM_KEYUP, keyMsg(m.wparam, m.lparam)); return false;
         case WM_KEYDOWN:
             if (SpiritTakesKey(m)) return true;
+            if (m.wparam == VK_ESCAPE) escapeDown_ = true;
             if (m.wparam == VK_RETURN) enterInChild_ = true;
             if (hooks_.spiritKeyDown && !isKeyDown(VK_CONTROL))
                 if (const wchar_t c = spiritCharOfViewKey(static_cast<int>(m.wparam), isKeyDown(VK_SHIFT)))
@@ -671,6 +674,7 @@ plat::LResult CTalvorView::handleMessage(plat::Message& m) {
         }
         case WM_KEYDOWN:
             if (SpiritTakesKey(m)) return 0;
+            if (m.wparam == VK_ESCAPE) escapeDown_ = true;
             DealStandard(UM_KEYDOWN, keyMsg(m.wparam, m.lparam));
             if (m.wparam == VK_RETURN) enterOnView_ = true;
             break;

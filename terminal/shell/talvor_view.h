@@ -255,6 +255,10 @@ private:
     bool leaveRequested_ = false;
     bool enterOnView_ = false;
     bool enterInChild_ = false;
+    // Esc pressed in the view or a window inside it: its release acts. An
+    // Esc that went down in an open menu closed the menu and does nothing
+    // else when it comes up here.
+    bool escapeDown_ = false;
     // The key whose press the keyboard spirit took: its release is its too.
     int spiritKey_ = 0;
 

@@ -25,6 +25,7 @@
 #include "terminal/tests/keys/composed_board.h"
 #include "testkit/support/ui_home.h"
 #include "time_chart_content.h"
+#include "ui/application.h"
 
 namespace {
 
@@ -75,6 +76,39 @@ protected:
         ASSERT_TRUE(testkit::pumpUntil([&] { return page()->GetActiveContent() == content; }));
     }
 
+    // A right click on a content opens its menu, which Esc closes: pressed
+    // in the menu, let go where the keyboard's focus is once it closed.
+    void escapeClosesTheMenuOf(QvContent* content) {
+        ASSERT_NE(content, nullptr);
+        bool menuSeen = false;
+        std::function<void()> closeMenu = [&] {
+            QWidget* menu = QApplication::activePopupWidget();
+            if (!menu) {
+                plat::Application::postTaskAfter(std::chrono::milliseconds(10), closeMenu);
+                return;
+            }
+            menuSeen = true;
+            QTest::keyPress(menu->windowHandle(), Qt::Key_Escape);
+            // The menu closed: the desktop gives the keyboard back to the
+            // window under it, which gets the key's release.
+            QWindow* frameWindow = frame_->nativeWidget()->windowHandle();
+            frameWindow->requestActivate();
+            QTest::keyRelease(frameWindow, Qt::Key_Escape);
+        };
+        plat::Application::postTask(closeMenu);
+        const plat::Rect area = content->get_Rect();
+        QWidget* view = frame_->GetView()->nativeWidget();
+        const QPoint at((area.left + area.right) / 2, area.top + (area.bottom - area.top) / 3);
+        QTest::mouseClick(view->window()->windowHandle(), Qt::RightButton, Qt::NoModifier,
+                          view->mapTo(view->window(), at));
+        ASSERT_TRUE(testkit::pumpUntil([&] {
+            return menuSeen && !QApplication::activePopupWidget() &&
+                   QGuiApplication::focusWindow() != nullptr;
+        }));
+        // What the key's release posted has landed.
+        ASSERT_TRUE(testkit::pumpPosted());
+    }
+
     // A typed character opens the spirit holding it; Esc closes it again.
     void typeOpensSpirit(Qt::Key key, const std::wstring& shown) {
         ASSERT_NO_FATAL_FAILURE(press(key));
@@ -120,6 +154,8 @@ TEST_F(WindowSystemKeysTest, KeysReachTheSpiritThePagesAndTheChartsOnEveryPage) 
         {"] steps it back", key(Qt::Key_BracketRight), unitIs(true)},
         {"[ steps it on", key(Qt::Key_BracketLeft), unitIs(false)},
         {"] again", key(Qt::Key_BracketRight), unitIs(true)},
+        {"Esc that closes the K-line's menu turns no page back", [&] { escapeClosesTheMenuOf(kline()); },
+         [&] { return kline() != nullptr && page()->GetActiveContent() == kline(); }},
         {"Alt+1 leaves the K-line no indicator pane", key(Qt::Key_1, Qt::AltModifier),
          [&] { return kline() && kline()->panes().empty(); }},
         {"Alt+3 gives it two", key(Qt::Key_3, Qt::AltModifier),
