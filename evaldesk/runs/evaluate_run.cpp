@@ -20,7 +20,8 @@ EvaluateRun::Tester evaluateEngineTester(const EvaluateRequest& request) {
     // The commodity's history is held for its run only, so memory stays flat over a whole market.
     return [engine, formula, condition](unsigned id, const stKchartFetchData& bars, stTradeTestResult& result,
                                         std::vector<stTradeTestResultDetail>& trades) {
-        quantcore::StockEvaluation tested = quantcore::evaluate_streamed(*engine, id, bars, formula.get(), *condition);
+        quantcore::StockEvaluation tested =
+            quantcore::evaluate_streamed(*engine, id, bars, formula.get(), *condition);
         if (!tested.tested) return false;
         result = tested.result;
         trades = std::move(tested.trades);
@@ -31,52 +32,24 @@ EvaluateRun::Tester evaluateEngineTester(const EvaluateRequest& request) {
 eTimePeriod_T conditionPeriod(const select_stock_combine_condition& condition) {
     const select_stock_condition_group* group = condition.get_count() > 0 ? condition.get(0) : nullptr;
     const select_stock_condition* first = group && group->get_count() > 0 ? group->get(0) : nullptr;
-    return first && first->param().period > 0 ? static_cast<eTimePeriod_T>(first->param().period) : PERIOD_DAY;
+    return first && first->param().period > 0 ? static_cast<eTimePeriod_T>(first->param().period)
+                                              : PERIOD_DAY;
 }
 
 }  // namespace
 
 EvaluateRun::EvaluateRun(Notify notify, Bars bars, TesterMaker tester)
-    : m_notify(std::move(notify)), m_bars(SelectionRun::orStoreBars(std::move(bars))), m_tester(std::move(tester)) {
-    if (!m_tester) {
-        m_tester = evaluateEngineTester;
-        m_lanes = quantcore::kSelectionLanes;
-    }
-}
-
-EvaluateRun::~EvaluateRun() { wait(); }
-
-void EvaluateRun::wait() {
-    m_worker.stopAndJoin();
-}
-
-void EvaluateRun::start(EvaluateRequest request) {
-    wait();
-    m_results = EvaluateResults{};
-    m_running = true;
-    m_worker.start([this, request = std::move(request), workers = m_workers, lanes = m_lanes](std::stop_token token) {
-        work(token, request, workers, lanes);
-        m_running = false;
-    });
-}
+    : StockTestRun(std::move(notify), std::move(bars), std::move(tester), evaluateEngineTester) {}
 
 void EvaluateRun::work(std::stop_token token, const EvaluateRequest& request, int workers, int lanes) {
-    const eTimePeriod_T period = conditionPeriod(request.condition);
-    const int64_t begin = HistoryDownload::defaultBegin();
-    const int64_t end = std::time(nullptr);
+    const Span span{conditionPeriod(request.condition), DIVIDED_FORWARD, HistoryDownload::defaultBegin(),
+                    std::time(nullptr)};
     const std::vector<uint32_t>& ids = request.commodities;
-    std::vector<quantcore::StockEvaluation> tested(ids.size());
-    auto makeTask = [&]() -> quantcore::StreamedTask {
-        return [this, tester = m_tester(request), &ids, period, begin, end, &tested](size_t i) {
-            const auto bars = m_bars(ids[i], period, DIVIDED_FORWARD, begin, end);
-            quantcore::StockEvaluation& out = tested[i];
-            out.tested = bars && !bars->items.empty() && tester(ids[i], *bars, out.result, out.trades);
-            return out.tested;
-        };
-    };
-    const size_t handled = quantcore::run_streamed(
-        ids.size(), workers, makeTask, [&] { return token.stop_requested(); },
-        [&](size_t, bool) { m_notify(UM_TEST_STEP, 0); }, lanes);
+    std::vector<quantcore::StockEvaluation> tested;
+    const size_t handled =
+        testEach(token, request, ids, span, workers, lanes, tested,
+                 [](const Tester& tester, unsigned id, const stKchartFetchData& bars,
+                    quantcore::StockEvaluation& out) { return tester(id, bars, out.result, out.trades); });
     if (handled < ids.size()) return;  // interrupted
     // The totals take the commodities in list order, whatever order the workers finished in.
     const bool many = ids.size() > 1;

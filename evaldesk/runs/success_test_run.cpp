@@ -25,18 +25,7 @@ SuccessTestRun::Tester successEngineTester(const SuccessTestRequest& request) {
 }  // namespace
 
 SuccessTestRun::SuccessTestRun(Notify notify, Bars bars, TesterMaker tester)
-    : m_notify(std::move(notify)), m_bars(SelectionRun::orStoreBars(std::move(bars))), m_tester(std::move(tester)) {
-    if (!m_tester) {
-        m_tester = successEngineTester;
-        m_lanes = quantcore::kSelectionLanes;
-    }
-}
-
-SuccessTestRun::~SuccessTestRun() { wait(); }
-
-void SuccessTestRun::wait() {
-    m_worker.stopAndJoin();
-}
+    : StockTestRun(std::move(notify), std::move(bars), std::move(tester), successEngineTester) {}
 
 bool SuccessTestRun::setStocks(const std::vector<uint32_t>& ids) {
     if (ids.empty() || ids == m_candidates) return false;
@@ -51,30 +40,14 @@ bool SuccessTestRun::setStocks(const std::vector<uint32_t>& ids) {
     return true;
 }
 
-void SuccessTestRun::start(SuccessTestRequest request) {
-    wait();
-    m_running = true;
-    m_worker.start([this, request = std::move(request), workers = m_workers, lanes = m_lanes](std::stop_token token) {
-        work(token, request, workers, lanes);
-        m_running = false;
-    });
-}
-
 void SuccessTestRun::work(std::stop_token token, const SuccessTestRequest& request, int workers, int lanes) {
-    const auto period = static_cast<eTimePeriod_T>(request.param.period);
-    std::vector<quantcore::StockSuccess> tested(m_candidates.size());
-    auto makeTask = [&]() -> quantcore::StreamedTask {
-        return [this, tester = m_tester(request), &request, period, &tested](size_t i) {
-            const uint32_t id = m_candidates[i];
-            const auto bars = m_bars(id, period, request.mode, request.param.begin_time, request.param.end_time);
-            quantcore::StockSuccess& out = tested[i];
-            out.tested = bars && !bars->items.empty() && tester(id, *bars, out.record, out.details);
-            return out.tested;
-        };
-    };
-    const size_t handled = quantcore::run_streamed(
-        m_candidates.size(), workers, makeTask, [&] { return token.stop_requested(); },
-        [&](size_t, bool) { m_notify(UM_TEST_STEP, 0); }, lanes);
+    const Span span{static_cast<eTimePeriod_T>(request.param.period), request.mode, request.param.begin_time,
+                    request.param.end_time};
+    std::vector<quantcore::StockSuccess> tested;
+    const size_t handled =
+        testEach(token, request, m_candidates, span, workers, lanes, tested,
+                 [](const Tester& tester, unsigned id, const stKchartFetchData& bars,
+                    quantcore::StockSuccess& out) { return tester(id, bars, out.record, out.details); });
     // Taken in candidate order, so a stock listed twice keeps its last result.
     for (size_t i = 0; i < tested.size(); ++i) {
         if (!tested[i].tested) continue;
