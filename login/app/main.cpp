@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "crumbkeep_loader.h"
 #include "data_update.h"
 #include "feedgate/api/feedgate_api.h"
 #include "http_client.h"
@@ -40,5 +41,6 @@ int main(int argc, char** argv) {
     std::thread httpLibrary(HttpOpenLibrary);
     app.InitInstance();
     httpLibrary.join();
+    AwaitCookieHandOver();
     return app.ExitInstance();
 }

@@ -1,5 +1,8 @@
 #include "crumbkeep_loader.h"
 
+#include <mutex>
+#include <thread>
+
 #include "login_log.h"
 
 CCrumbkeep::~CCrumbkeep() {
@@ -55,4 +58,32 @@ bool HandOverCookies(const std::filesystem::path& installFolder, const stCookieI
     store.Close();
     launcherLog().Write(L"成功调用Crumbkeep.dll, Count=%d", count);
     return true;
+}
+
+namespace {
+
+std::mutex g_handOverLock;
+// Joined at the latest as the process ends.
+struct HandOverThread {
+    std::thread thread;
+    ~HandOverThread() {
+        if (thread.joinable()) thread.join();
+    }
+};
+HandOverThread g_handOver;  // under g_handOverLock
+
+}  // namespace
+
+void HandOverCookiesBeside(const std::filesystem::path& installFolder, std::vector<stCookieItem> cookies,
+                           std::time_t now) {
+    std::lock_guard lock(g_handOverLock);
+    if (g_handOver.thread.joinable()) g_handOver.thread.join();
+    g_handOver.thread = std::thread([installFolder, cookies = std::move(cookies), now] {
+        HandOverCookies(installFolder, cookies.data(), static_cast<int>(cookies.size()), now);
+    });
+}
+
+void AwaitCookieHandOver() {
+    std::lock_guard lock(g_handOverLock);
+    if (g_handOver.thread.joinable()) g_handOver.thread.join();
 }

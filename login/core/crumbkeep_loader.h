@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "http_client.h"
 #include "system/system.h"
@@ -40,3 +41,13 @@ inline constexpr const char kCrumbkeepFile[] = "libCrumbkeep.so";
 // login goes on either way.
 bool HandOverCookies(const std::filesystem::path& installFolder, const stCookieItem* cookies,
                      int count, std::time_t now);
+
+// HandOverCookies on a thread of its own: the login does not look at its
+// result, and the store (a library and a database with its journal, synced
+// to disk) is written while the login's other steps run. The launcher waits
+// for it (AwaitCookieHandOver) before it starts the main program, whose
+// browser reads the store, and before it ends. A second hand-over waits for
+// the first.
+void HandOverCookiesBeside(const std::filesystem::path& installFolder, std::vector<stCookieItem> cookies,
+                           std::time_t now);
+void AwaitCookieHandOver();

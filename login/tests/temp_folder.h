@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "crumbkeep_loader.h"
+
 namespace login::test {
 
 class TempFolderTest : public ::testing::Test {
@@ -20,6 +22,8 @@ protected:
         dir_ = pattern;
     }
     void TearDown() override {
+        // A sign-in's cookies go to the store beside the test's next steps.
+        AwaitCookieHandOver();
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }

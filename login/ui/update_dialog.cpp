@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "crumbkeep_loader.h"
 #include "folder_migration.h"
 #include "hand_over.h"
 #include "launcher_app.h"
@@ -341,6 +342,8 @@ void CUpdateDlg::onProgress(std::uint64_t received, std::int64_t total) {
 
 void CUpdateDlg::StartMainProgram() {
     if (dataService.closeDb) dataService.closeDb();
+    // The main program's browser reads the login's cookies from the store.
+    AwaitCookieHandOver();
     mainStarted_ = startMain && startMain(static_cast<std::int64_t>(handle()), mainProgram_);
     mainStartedAt_ = std::chrono::steady_clock::now();
     // The main program closes this window once its own is up; without it
