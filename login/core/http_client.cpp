@@ -456,7 +456,9 @@ std::string HttpLastError() {
     return g_lastError;
 }
 
-void HttpOpenLibrary() { talvor_curl_open(); }
+void HttpOpenLibrary() {
+    talvor_curl_open();
+}
 
 void HttpGlobalCleanup() {
     joinWorker();

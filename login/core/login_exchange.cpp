@@ -93,6 +93,7 @@ LoginExchangeResult RunLoginExchange(const LoginRequest& request, const std::str
     launcherLog().Write(L"得到Cookie数: %d个", count);
     // A failed hand-over does not fail the login.
     if (cookies && count > 0)
-        HandOverCookiesBeside(installFolder, std::vector<stCookieItem>(cookies, cookies + count), std::time(nullptr));
+        HandOverCookiesBeside(installFolder, std::vector<stCookieItem>(cookies, cookies + count),
+                              std::time(nullptr));
     return result;
 }

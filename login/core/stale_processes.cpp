@@ -102,7 +102,8 @@ int KillProcessesByName(const std::string& imageName, const fs::path& installFol
 void KillProcessesByNames(const std::vector<std::string>& imageNames, const fs::path& installFolder) {
     std::vector<std::vector<int>> found;
     const bool read = findStale(imageNames, installFolder, found);
-    const bool none = read && std::all_of(found.begin(), found.end(), [](const auto& h) { return h.empty(); });
+    const bool none =
+        read && std::all_of(found.begin(), found.end(), [](const auto& h) { return h.empty(); });
     closeAll(found);
     if (none) return;
     // One is running: each program's are ended in turn, the list read again

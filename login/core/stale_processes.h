@@ -18,4 +18,5 @@ int KillProcessesByName(const std::string& imageName, const std::filesystem::pat
 // Ends the stale processes of each program in turn, as KillProcessesByName
 // of each would; the process list is read once when none is running (a
 // start's usual case) instead of once a program.
-void KillProcessesByNames(const std::vector<std::string>& imageNames, const std::filesystem::path& installFolder);
+void KillProcessesByNames(const std::vector<std::string>& imageNames,
+                          const std::filesystem::path& installFolder);

@@ -67,8 +67,8 @@ TEST_F(StaleProcesses, EachNamedProgramOfTheInstallationIsEnded) {
     for (plat::sys::Process* p : {&terminal, &host, &other})
         ASSERT_TRUE(testkit::waitFor([&] {
             std::error_code ec;
-            return std::filesystem::read_symlink("/proc/" + std::to_string(p->pid()) + "/exe", ec).parent_path() ==
-                   dir_ / "install";
+            return std::filesystem::read_symlink("/proc/" + std::to_string(p->pid()) + "/exe", ec)
+                       .parent_path() == dir_ / "install";
         }));
 
     KillProcessesByNames({"Talvor", "Qv3W", "QirvoIMClient", "Feedhost"}, dir_ / "install");

@@ -57,7 +57,9 @@ Function symbol(const char* name) {
 
 extern "C" {
 
-void talvor_curl_open(void) { library(); }
+void talvor_curl_open(void) {
+    library();
+}
 
 CURLcode curl_global_init(long flags) {
     TALVOR_CURL_FORWARD(curl_global_init, CURLE_FAILED_INIT, flags);

@@ -90,7 +90,8 @@ TEST_F(Board, AtTheStartAQuoteListsPageIsAskedForBeforeTheRankings) {
             if (api_.sorts[i].fullSort == fullSort && !api_.sorts[i].passive) return static_cast<int>(i);
         return -1;
     };
-    ASSERT_TRUE(testkit::pumpUntil([&] { return firstOf(true) >= 0; })) << "the rankings are asked for after the list";
+    ASSERT_TRUE(testkit::pumpUntil([&] { return firstOf(true) >= 0; }))
+        << "the rankings are asked for after the list";
     ASSERT_GE(firstOf(false), 0);
     EXPECT_LT(firstOf(false), firstOf(true));
     EXPECT_EQ(api_.sorts[static_cast<std::size_t>(firstOf(true))].block, kBlock);

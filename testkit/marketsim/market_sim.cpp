@@ -294,7 +294,8 @@ struct MarketSim::Impl {
 
     // Answers a request (under no lock: the answers read the statuses under
     // `mutex` themselves). False closes the connection.
-    bool answerAndWrite(const std::shared_ptr<Session>& s, const fw::FrameView& f, Action action, int delay_ms) {
+    bool answerAndWrite(const std::shared_ptr<Session>& s, const fw::FrameView& f, Action action,
+                        int delay_ms) {
         const std::uint16_t type = f.header.type;
         std::vector<std::uint8_t> answer;
         if (type == fw::kTypePushCancel) {
@@ -642,7 +643,9 @@ void MarketSim::setTime(std::uint64_t decimal_time) {
 
 void MarketSim::setWorld(const world::World& world) { impl_->answers.setWorld(world); }
 
-void MarketSim::setRankingGate(std::function<void(int title)> gate) { impl_->answers.setRankingGate(std::move(gate)); }
+void MarketSim::setRankingGate(std::function<void(int title)> gate) {
+    impl_->answers.setRankingGate(std::move(gate));
+}
 
 void MarketSim::setMarketStatus(std::uint16_t market, int status) {
     std::lock_guard lock(impl_->mutex);

@@ -105,8 +105,8 @@ std::vector<RankingShelf::Key> RankingShelf::askedKeys() const {
     return asked_;
 }
 
-QuoteSnapshot::QuoteSnapshot(const world::World& world, std::uint64_t now, std::shared_ptr<RankingShelf> rankings,
-                             RankingGate gate)
+QuoteSnapshot::QuoteSnapshot(const world::World& world, std::uint64_t now,
+                             std::shared_ptr<RankingShelf> rankings, RankingGate gate)
     : world_(world),
       now_(now),
       rankings_(std::move(rankings)),

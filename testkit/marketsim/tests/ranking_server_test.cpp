@@ -86,7 +86,8 @@ TEST(RankingServer, ASortedPageIsAnsweredWhileAFullSortIsStillRanking) {
     page.block_id = block;
     page.title_id = 93;
     page.rows = 30;
-    const auto pageAnswer = client.ask(fw::BuildRequestFrame(fw::kTypeQuoteSort, false, std::vector{page}), 22);
+    const auto pageAnswer =
+        client.ask(fw::BuildRequestFrame(fw::kTypeQuoteSort, false, std::vector{page}), 22);
     ASSERT_FALSE(pageAnswer.empty()) << "the sorted page waited for the full sort";
     EXPECT_EQ(typeOf(pageAnswer), fw::kTypeQuoteSort | fw::kFlagResponse);
 
