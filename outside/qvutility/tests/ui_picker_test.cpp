@@ -1,3 +1,5 @@
+#include <mutex>
+
 #include "picker_fixture.h"
 #include "ui/image.h"
 
@@ -115,6 +117,28 @@ TEST_F(PickerTest, TypingListsMatchesAndEnterReportsTheChosenEntry) {
     EXPECT_EQ(chosen[1].code, "KDJ");
     EXPECT_EQ(chosen[1].name, wstring2string(L"随机指标"));
     EXPECT_EQ(chosen[1].kind, 1);
+}
+
+// A code typed while the list of goods is still being read (the first
+// second after the board appears) lists its matches once the list is in.
+TEST_F(PickerTest, ACodeTypedBeforeTheGoodsAreReadListsThemOnceRead) {
+    std::mutex gate;
+    std::unique_lock held(gate);
+    CInputSpirit::SetCommoditySource([&gate] {
+        std::lock_guard wait(gate);
+        return sampleCommodities();
+    });
+    const auto before = CInputSpirit::BuildCount();
+    CInputSpirit::InitDB({}, {});
+    CSelectGoodsDlg picker(nullptr, true, true);
+    ASSERT_TRUE(picker.create(0));
+    for (wchar_t c : std::wstring(L"600")) picker.key_down(c, 0);
+    EXPECT_TRUE(picker.matches().empty());
+    held.unlock();
+    ASSERT_TRUE(testkit::pumpUntil([&] { return CInputSpirit::BuildCount() > before; }));
+    EXPECT_TRUE(testkit::pumpUntil([&] { return !picker.matches().empty(); }));
+    EXPECT_EQ(codes(picker.matches()), (std::vector<std::wstring>{L"600000", L"600036"}));
+    EXPECT_EQ(picker.input(), L"600");
 }
 
 TEST_F(PickerTest, EscapeAndBackspaceCloseTheInput) {

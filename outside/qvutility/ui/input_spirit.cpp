@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "qvutility.h"
+#include "select_goods_dlg.h"
+#include "ui/application.h"
 
 namespace {
 
@@ -185,6 +187,9 @@ private:
             if (stopping_) return;
             db_ = std::move(next);
             ++builds_;
+            // A picker opened before this build matched against the older
+            // list (at the start an empty one): it reads the new one.
+            plat::Application::postTask(&CSelectGoodsDlg::DatabaseBuilt);
         }
     }
 

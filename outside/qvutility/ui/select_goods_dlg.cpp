@@ -1,6 +1,7 @@
 #include "select_goods_dlg.h"
 
 #include <algorithm>
+#include <set>
 
 #include "qvutility.h"
 
@@ -51,12 +52,33 @@ private:
     CSelectGoodsDlg& owner_;
 };
 
+namespace {
+
+// The pickers alive in this process, so a database build reaches them (UI
+// thread only).
+std::set<CSelectGoodsDlg*>& livePickers() {
+    static std::set<CSelectGoodsDlg*> pickers;
+    return pickers;
+}
+
+}  // namespace
+
 CSelectGoodsDlg::CSelectGoodsDlg(plat::Window* parent, bool hideOnChoose, bool listBelow)
-    : hideOnChoose_(hideOnChoose), listBelow_(listBelow), parent_(parent), list_(std::make_unique<List>(*this)) {}
+    : hideOnChoose_(hideOnChoose), listBelow_(listBelow), parent_(parent), list_(std::make_unique<List>(*this)) {
+    livePickers().insert(this);
+}
 
 CSelectGoodsDlg::~CSelectGoodsDlg() {
+    livePickers().erase(this);
     list_.reset();
     destroy();
+}
+
+void CSelectGoodsDlg::DatabaseBuilt() {
+    for (CSelectGoodsDlg* picker : livePickers())
+        if (picker->exists() && picker->isVisible() && !picker->input_.empty() &&
+            picker->seenBuild_ != CInputSpirit::BuildCount())
+            picker->refresh();
 }
 
 boost::signals2::connection CSelectGoodsDlg::subscribeKeyInputCallback(const KeyInputSlot& slot) {

@@ -71,6 +71,9 @@ public:
     plat::Window* listWindow() const;
     // Reads the spirit again for the current input (after a database build).
     void refresh();
+    // A new spirit database is ready: every shown picker with input matches
+    // it again. UI thread.
+    static void DatabaseBuilt();
     // Hides the picker and its list and forgets the input.
     void close();
 
