@@ -7,7 +7,6 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
-#include <QtTest/qtestspontaneevent.h>
 
 #include "system_input_qt.h"
 #include "ui/input_method.h"
@@ -87,24 +86,18 @@ void clickAt(QWidget& widget, QPointF local) {
 }
 
 void keyTo(QWidget* top, int qtKey, bool down, Qt::KeyboardModifiers mods, const QString& text) {
-    // The keyboard goes to the focused widget of the active window (a pop-up
-    // while one is open); a window shown and hidden again keeps no focus on
-    // a desktop.
+    // The keyboard goes to the active window (a pop-up while one is open);
+    // a window shown and hidden again keeps no focus on a desktop. The key
+    // enters there as the window system hands it over: offered to the
+    // shortcuts, then to the application's filters and the focused widget.
     QWidget* window = QApplication::activePopupWidget();
     if (!window && QApplication::activeWindow() && QApplication::activeWindow()->isVisible())
         window = QApplication::activeWindow();
     if (!window && top) window = top->window();
     if (!window) return;
-    QWidget* target = window->focusWidget() ? window->focusWidget() : window;
-    // As the window system delivers a key: first offered to the shortcuts,
-    // then to the application's filters and the widget, marked as coming
-    // from outside the program.
-    const int time = ++stamp();
-    if (down && qt_sendShortcutOverrideEvent(target, static_cast<ulong>(time), qtKey, mods, text, false, 1)) return;
-    QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, qtKey, mods, text);
-    e.setTimestamp(static_cast<ulong>(time));
-    QSpontaneKeyEvent::setSpontaneous(&e);
-    QApplication::instance()->notify(target, &e);
+    if (!window->windowHandle()) window->winId();
+    if (QWindow* handle = window->windowHandle())
+        qt_handleKeyEvent(handle, down ? QEvent::KeyPress : QEvent::KeyRelease, qtKey, mods, text);
 }
 
 void mouseMove(Window& w, Point client, int keys) {

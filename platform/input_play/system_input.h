@@ -3,8 +3,9 @@
 // program. A mouse stroke enters at the top-level window as the display's
 // own input does: the program then finds the window under the pointer or
 // the one that holds the mouse (a button held, a pop-up menu open); a
-// click makes its window the active one, as the desktop does. A key goes to
-// the focused widget of the active window, the shortcuts first. Every
+// click makes its window the active one, as the desktop does. A key enters
+// at the active top-level window, as the window system hands it over, which
+// offers it to the shortcuts and gives it to its focused widget. Every
 // event filter and hook on the way sees them. The
 // tour and the end-to-end tests drive the programs with it; no program
 // links it.
