@@ -171,8 +171,10 @@ TEST_F(WindowSystemKeysTest, KeysReachTheSpiritThePagesAndTheChartsOnEveryPage) 
         {"F2 on the list shows the sectors", key(Qt::Key_F2), [&] { return category() == 3; }},
         {"F6 shows the custom stocks again", key(Qt::Key_F6), [&] { return category() == 6; }},
         {"a click on their list again", [&] { clickList(list()); }, done},
-        // F7 reaches the tab's script, which selects the cloud category.
-        {"F7 on the list selects the cloud indicators", key(Qt::Key_F7), [&] { return category() == 7; }},
+        // F7 reaches the tab's script, which opens the cloud category's page
+        // (a list over a K-line).
+        {"F7 on the list opens the cloud indicators' page", key(Qt::Key_F7),
+         [&] { return category() == 7 && kline() != nullptr; }},
         {"a digit on the cloud indicators", types(Qt::Key_9, L"9"), done},
         {"F3 shows the Shanghai index", key(Qt::Key_F3),
          [&] { return QvContent::GetShare().goods_id == 1000001; }},
