@@ -15,6 +15,7 @@
 #include "terminal/mainpanels/toolbox/tool_box.h"
 #include "terminal/mainpanels/toolbox/toolbox_button.h"
 #include "terminal/shell/main_frame.h"
+#include "terminal/shell/talvor_view.h"
 #include "testkit/demo/demo_world.h"
 #include "testkit/support/ui_home.h"
 #include "text/text.h"
@@ -129,6 +130,14 @@ void clickToolBoxButton(const std::wstring& caption) {
         return;
     }
     expectTrue(false, "the tool box has no button \"" + narrow(caption) + "\"");
+}
+
+void openImClientWindow(TourContext& tour, plat::Window& client) {
+    expectTrue(pumpUntil([&] { return tour.view()->ImWindow() == client.handle(); }, kDataLimit),
+               "the IM client did not tell the terminal's view that it is there");
+    clickToolBoxButton(L"我的股友");
+    expectTrue(pumpUntil([&] { return client.isVisible(); }, kUiLimit),
+               "the tool box's \"我的股友\" did not show the IM client's window");
 }
 
 void waitForWebPageDrawn(plat::WebView& web) {

@@ -128,6 +128,10 @@ void typeKeys(plat::Window& w, const std::wstring& text);
 void pressKeyIn(plat::Window& w, int vk, bool ctrl = false);
 // A click on the button of the status bar's tool box that reads `caption`.
 void clickToolBoxButton(const std::wstring& caption);
+// Opens the IM client's main window as the user does, by the tool box's
+// "我的股友": the terminal asks the client that told its view last that it
+// is there to show its window, so `client` must be that one.
+void openImClientWindow(TourContext& tour, plat::Window& client);
 // Waits until the web engine has drawn `web`'s page with something on it
 // (its first frames are one blank colour), as a picture of it needs.
 void waitForWebPageDrawn(plat::WebView& web);

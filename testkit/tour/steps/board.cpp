@@ -104,6 +104,8 @@ fs::path stepOpenTerminal(TourContext& tour) {
     expectTrue(tour.frame->Create(plat::Rect{0, 0, kWidth, kHeight}, std::move(tab),
                                   shell::CTalvorApp::FrameHooks(services)),
                "the main window was not created");
+    // The program shows its main window itself once it is made; no user's
+    // hand is in it.
     tour.frame->show();
     tour.view()->SetPageFolder(home / "QvPage" / "1280");
     tour.view()->OnInitialUpdate();

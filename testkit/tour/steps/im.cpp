@@ -179,29 +179,19 @@ TourImSession& tourImSession(TourContext& tour) {
     return *session;
 }
 
-// Places a chat window over the terminal, where the user would have it.
-void placeImWindowOverTerminal(TourContext& tour, plat::Window& window) {
-    if (window.isMinimized()) window.show(plat::ShowCommand::Restore);
-    window.show();
-    const plat::Rect frame = tour.frame->windowRect();
-    const plat::Rect own = window.windowRect();
-    const int width = own.right - own.left;
-    const int height = own.bottom - own.top;
-    window.move(plat::Rect::fromSize(frame.left + (kWidth - width) / 2, frame.top + (kHeight - height) / 2, width,
-                                     height));
-    window.bringToFront();
-}
-
-// The client's window on the screen while the user works in it (the
-// tour's client starts hidden, as the IM client's window is until it is
-// asked for), hidden again after.
+// The client's window on the screen while the user works in it, opened as
+// the user opens it: the tool box's "我的股友" asks the terminal, which asks
+// the client that told it last that it is there (the seat) to show its
+// window. Closed again after by its close box, which hides the window of a
+// client the terminal started.
 class ImWindowShown {
 public:
-    explicit ImWindowShown(CQirvoIMClientDlg& client) : client_(client), wasShown_(client.isVisible()) {
-        if (!wasShown_) client_.show();
+    ImWindowShown(TourContext& tour, CQirvoIMClientDlg& client) : client_(client), wasShown_(client.isVisible()) {
+        if (!wasShown_) openImClientWindow(tour, client_);
     }
     ~ImWindowShown() {
-        if (!wasShown_ && client_.exists()) client_.hide();
+        if (!wasShown_ && client_.exists() && client_.isVisible() && client_.btnClose)
+            clickControl(client_, *client_.btnClose);
     }
     ImWindowShown(const ImWindowShown&) = delete;
     ImWindowShown& operator=(const ImWindowShown&) = delete;
@@ -243,7 +233,7 @@ std::filesystem::path stepChat(TourContext& tour) {
                    kDataLimit),
                "the contact tree does not list " + std::string(kDemoPartner.name));
     {
-        const ImWindowShown shown(client);
+        const ImWindowShown shown(tour, client);
         chooseImTab(client, 0, client.ContactTree(), "联系人");
         doubleClickTreeLine(client.ContactTree(), client.ItemOf(reinterpret_cast<PurpleBlistNode*>(buddy)),
                             kDemoPartner.name);
@@ -281,7 +271,7 @@ std::filesystem::path stepChat(TourContext& tour) {
                    shown.find(L"@") == std::wstring::npos,
                "the answer is not headed by its sender: " + narrow(shown));
 
-    placeImWindowOverTerminal(tour, *chat);
+    // Pictured where the client opened it, over the terminal.
     const std::filesystem::path picture = tour.pictureOf(chat, "chat");
     clickControlReading(*chat, L"关闭");
     tour.settle();
@@ -304,7 +294,7 @@ std::filesystem::path stepCirclePost(TourContext& tour) {
     // The "圈子" tab shows the circle tree; a double click on the circle's
     // line opens it.
     {
-        const ImWindowShown shown(client);
+        const ImWindowShown shown(tour, client);
         chooseImTab(client, 1, client.CircleTree(), "圈子");
         doubleClickTreeLine(client.CircleTree(), client.CircleItems().ItemOf(circle), "the demo circle");
     }
@@ -343,7 +333,6 @@ std::filesystem::path stepCirclePost(TourContext& tour) {
     // The title band's advertisement is a web page: the user sees it once
     // the engine has drawn it.
     if (ui::CTalvorWebBrowser* advert = window->Advertisement()) waitForWebPageDrawn(*advert);
-    placeImWindowOverTerminal(tour, *window);
     const std::filesystem::path picture = tour.pictureOf(window, "circle");
     clickControlReading(*window, L"关闭");
     tour.settle();

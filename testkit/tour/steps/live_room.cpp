@@ -110,7 +110,7 @@ fs::path stepLiveRoom(TourContext& tour) {
     expectTrue(pumpUntil([&] { return CTalvorAccount::Instance().IsMasterhand() && client->ChatRoomButton()->IsEnabled(); },
                          kDataLimit),
                "the demo user is no expert to the IM client: the chat-room button stays disabled");
-    client->show();
+    if (!client->isVisible()) openImClientWindow(tour, *client);
     clickControl(*client, *client->ChatRoomButton());
     CZhiboManagerDlg* entry = CZhiboManagerDlg::Instance();
     expectTrue(pumpUntil([&] { return entry->exists() && entry->isVisible(); }, kUiLimit),
@@ -136,13 +136,6 @@ fs::path stepLiveRoom(TourContext& tour) {
     // The page loaded and asked to join: the room is entered on the server.
     expectTrue(pumpUntil([&] { return room->entered == 1 && room->conversation != nullptr; }, kDataLimit),
                "the room's page did not enter the room on the IM server");
-
-    // Over the terminal, where the user would have it; its view follows.
-    const plat::Rect own = window.windowRect();
-    const plat::Rect frame = tour.frame->windowRect();
-    window.move(plat::Rect::fromSize(frame.left + (kWidth - own.width()) / 2, frame.top + (kHeight - own.height()) / 2,
-                                     own.width(), own.height()));
-    window.bringToFront();
 
     // The page as the browser program shows it: the expert's page of this
     // room, not yet broadcasting.

@@ -62,12 +62,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void selectionCentreOnScreen(plat::Window& w) {
-    const plat::Rect own = w.windowRect();
-    const int x = (kWidth - own.width()) / 2, y = (kHeight - own.height()) / 2;
-    w.move(plat::Rect{x, y, x + own.width(), y + own.height()});
-}
-
 // The item of a block in a block tree, at any depth; 0 when the tree does
 // not hold it.
 plat::TreeItem blockItem(plat::TreeView& tree, std::uint32_t block, plat::TreeItem under = plat::kTreeRoot) {
@@ -204,7 +198,6 @@ fs::path stepSelection(TourContext& tour) {
                "the download did not end in the condition selection: " + narrow(download->ProgressText()) +
                    boxes.said());
     expectTrue(!dlg->Range().empty(), "the selection has no range of blocks");
-    selectionCentreOnScreen(*dlg);
 
     // The library condition chosen in the page's formula tree, added.
     CFormula* formula = CFormulaTree::instance()->GetFoumulaByName(kSelectionCondition);
@@ -428,7 +421,6 @@ fs::path stepBackTest(TourContext& tour) {
         shown.summaries = result.m_vecSummaries;
         shown.trades = result.ShownTrades();
         if (shown.trades.empty() && !result.m_vecTrades.empty()) shown.trades = result.m_vecTrades.front();
-        selectionCentreOnScreen(result);  // dragged to the middle, where the user reads it
         shown.picture = tour.pictureOf(&result, "back-test");
         if (result.btnClose) clickControl(result, *result.btnClose);
         else pressKeyIn(result, plat::VK_ESCAPE);

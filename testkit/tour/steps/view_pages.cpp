@@ -13,6 +13,7 @@
 #include "../tour_world.h"
 #include "html_dialog.h"
 #include "page_commands.h"
+#include "popup_paint.h"
 #include "quotation.h"
 #include "status_bar.h"
 #include "terminal/mainpanels/news/status_news.h"
@@ -54,7 +55,10 @@ fs::path stepHeadlineOpensItsPage(TourContext& tour) {
                "the headline's page did not load");
     waitForWebPageDrawn(*dialog->view());
     const fs::path picture = tour.pictureOf(dialog, "headline-page");
-    dialog->hide();
+    // Closed by the close box of its caption band.
+    click(dialog, qvpopup::closeBoxRect(dialog->clientRect()).center());
+    expectTrue(pumpUntil([&] { return !dialog->isVisible(); }, kUiLimit),
+               "the headline page's close box did not close it");
     return picture;
 }
 
