@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <sstream>
 
 #include "../tour_context.h"
@@ -134,9 +135,85 @@ fs::path stepSpiritToKLine(TourContext& tour) {
     return tour.picture("kline-macd-vol");
 }
 
+// ---- ] and [: hourly bars through the market's minutes --------------------------
+// "]" steps the daily K-line back to hourly bars. However many minutes the
+// market has traded and pushed, today holds one bar per hour of trading
+// begun, each stamped with its hour's end (10:30, 11:30, 14:00, 15:00);
+// "[" then steps it on to the day again.
+namespace {
+
+void checkHourlyBars(TourContext& tour) {
+    // A click makes the chart the pane the keys go to.
+    CK_Content* k = findContent<CK_Content>(tour.page());
+    expectTrue(k != nullptr, "no K-line to step");
+    const plat::Rect kr = k->k_Part();
+    click(tour.view(), plat::Point{(kr.left + kr.right) / 2, (kr.top + kr.bottom) / 2});
+    expectTrue(pumpUntil([&] { return tour.page()->GetActiveContent() == k; }, kUiLimit),
+               "a click on the K-line did not make it the active pane");
+    tour.pressKey(0xDD);
+    expectTrue(pumpUntil(
+                   [&] {
+                       k = findContent<CK_Content>(tour.page());
+                       return k && k->get_timeUnit() == PERIOD_HOUR && k->data_Shown() && k->main_Data() &&
+                              k->main_Data()->get_Count() > 0;
+                   },
+                   kDataLimit),
+               "] did not turn the K-line to hourly bars");
+    // The forming bar closes at the market's last price.
+    world::Quote q = tour.world.quoteNow(tour.chosenGoods);
+    const bool current = pumpUntil(
+        [&] {
+            q = tour.world.quoteNow(tour.chosenGoods);
+            const CK_Data* data = k->main_Data();
+            return data && data->get_Count() > 0 &&
+                   data->get_Int64Value(data->get_Count() - 1, L"ShouPanJia") == q.last;
+        },
+        kDataLimit);
+    const CK_Data* shown = k->main_Data();
+    expectTrue(current, "the hourly K-line's last bar closes at " +
+                            std::to_string(shown && shown->get_Count() > 0
+                                               ? shown->get_Int64Value(shown->get_Count() - 1, L"ShouPanJia")
+                                               : -1) +
+                            ", not the market's last price " + std::to_string(q.last) + " (" +
+                            std::to_string(shown ? shown->get_Count() : 0) + " bars)");
+    const CK_Data* data = k->main_Data();
+    std::vector<int> today;
+    for (int i = 0; i < data->get_Count(); ++i) {
+        const std::time_t t = static_cast<std::time_t>(data->get_Int64Value(i, L"ShiJian"));
+        std::tm local{};
+        localtime_r(&t, &local);
+        if ((local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday != q.tradingDay) continue;
+        today.push_back(local.tm_hour * 100 + local.tm_min);
+    }
+    std::string times;
+    for (int hhmm : today) times += std::to_string(hhmm) + " ";
+    const int ends[] = {1030, 1130, 1400, 1500};
+    const bool onePerHour =
+        !today.empty() && std::adjacent_find(today.begin(), today.end()) == today.end() &&
+        std::all_of(today.begin(), today.end(),
+                    [&](int hhmm) { return std::find(std::begin(ends), std::end(ends), hhmm) != std::end(ends); });
+    expectTrue(onePerHour, "today's hourly bars are not one per hour at its end (" + times + ")");
+    // Back on the day, the bar before today's is the world's previous day.
+    tour.pressKey(0xDB);
+    const auto before =
+        tour.world.world().dailyBar(tour.chosenGoods, tour.world.world().previousTradingDay(q.tradingDay));
+    expectTrue(before.has_value(), "the world has no bar before today");
+    expectTrue(pumpUntil(
+                   [&] {
+                       const CK_Data* d = k->main_Data();
+                       return k->get_timeUnit() == PERIOD_DAY && k->data_Shown() && d && d->get_Count() >= 2 &&
+                              d->get_Int64Value(d->get_Count() - 2, L"ShouPanJia") == before->close;
+                   },
+                   kDataLimit),
+               "[ did not turn the K-line back to daily bars");
+}
+
+}  // namespace
+
 // ---- F5: time-share and back --------------------------------------------------
 fs::path stepTimeShareAndBack(TourContext& tour) {
     expectTrue(tour.chosenGoods != 0, "no K-line was opened");
+    checkHourlyBars(tour);
     tour.pressF5();
     expectTrue(pumpUntil(
                    [&] {
