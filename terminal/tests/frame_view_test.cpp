@@ -241,9 +241,15 @@ TEST_F(FrameViewTest, EscapeStepsBackOnlyWhenNoContentTookIt) {
     for (int answer : {-1, 1}) {
         probe->escAnswer = answer;
         const int before = tab_->record.stepBacks;
-        view()->dispatch(plat::WM_KEYUP, plat::VK_ESCAPE, 0x00010001);
+        view()->dispatch(plat::WM_KEYDOWN, plat::VK_ESCAPE, 0x00010001);
+        view()->dispatch(plat::WM_KEYUP, plat::VK_ESCAPE, 0xC0010001);
         EXPECT_EQ(tab_->record.stepBacks - before, answer == -1 ? 1 : 0) << answer;
     }
+    // An Esc whose key-down went elsewhere (it closed a menu) steps nothing back.
+    probe->escAnswer = -1;
+    const int stepBacks = tab_->record.stepBacks;
+    view()->dispatch(plat::WM_KEYUP, plat::VK_ESCAPE, 0xC0010001);
+    EXPECT_EQ(tab_->record.stepBacks, stepBacks);
     // Enter released without its key-down on the view does not reach the page.
     const int keyUps = probe->count(UM_KEYUP);
     view()->dispatch(plat::WM_KEYUP, plat::VK_RETURN, 1);
