@@ -348,7 +348,8 @@ protected:
     void TearDown() override {
         page_.content = nullptr;
         content_.reset();
-        set_FundFlowFactory(nullptr);
+        // The factory stays installed, as the program's registrations keep
+        // it for the life of the process and the other fund-flow tests use it.
         // The service reads the market's clock: it stops before the market.
         testkit::endFeedhostService();
         timed_server_.stop();
