@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <stdlib.h>
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include "feedgate/wire/channels/network_io.h"
 
