@@ -349,8 +349,11 @@ TEST_F(SpotFacadeLive, AReplyOfAnotherOperationKeepsTheSessionAndOrdersGoOut) {
     EXPECT_EQ(after.RETCODE, before.RETCODE);
     EXPECT_TRUE(QueryResult::instance()->get_logged_in());
 
+    const int placed = count(kOrderSubmit);
     ASSERT_TRUE(facade.fast_Order(1, 1, 1));
     ASSERT_TRUE(testkit::waitFor([&] { return exchange.restingOrders() == 1; })) << "the next order went out";
+    // Its own outcome has come back before the next order is placed.
+    ASSERT_TRUE(testkit::waitFor([&] { return count(kOrderSubmit) > placed; }));
 
     // An order answered with another operation's reply: its state is unknown, and told.
     exchange.answerNextWithBody("ordersubmit", foreignLogin);

@@ -409,10 +409,14 @@ TEST_F(FundFlowTimeShare, InstitutionPaneGetsTheFiguresOfEachNewMinute) {
         },
         60s))
         << "newest figures at " << newest_figured() << ", first at " << first;
+    // The time-share holds the forming minute, which has no figures yet, and
+    // may have held one more while the first figures were on their way: it
+    // grew by two minutes at least.
     const std::size_t grown = minutes->chart_Records().size() - held;
-    EXPECT_GE(grown, 3u);
-    // One request a minute at most (the one answering now may be one more).
-    EXPECT_LE(minuteRequests() - requests, static_cast<int>(grown) + 1);
+    EXPECT_GE(grown, 2u);
+    // One request a minute at most (the one answering now, and one asked for
+    // a minute the time-share held before the first figures, may be more).
+    EXPECT_LE(minuteRequests() - requests, static_cast<int>(grown) + 2);
 
     // Every minute of the time-share reads its own record's figures; the
     // minutes with none (the forming one) read the empty value, not 0.
