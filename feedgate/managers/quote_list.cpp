@@ -137,9 +137,12 @@ std::shared_ptr<stQuoteListFetchData> FetchTitleSortData(const std::vector<stTit
                     " b where a.ss_stockid = b.fld_ID and a.ss_stockname = ? order by b." + order;
         } else {
             q.db = s.memoryDb ? s.memoryDb() : nullptr;
+            // The table of a kind-7 column is a static one, keyed on fld_ID
+            // like every static table (volume_info has no commodity_id); the
+            // quote view supplies the live half of the expression.
             q.sql = title->kind == 7
                         ? "select a.ss_stockid from cloud.stockid_tab a, " + table +
-                              " b, v_quote c where a.ss_stockid = c.commodity_id and a.ss_stockid = b.commodity_id "
+                              " b, v_quote c where a.ss_stockid = c.commodity_id and a.ss_stockid = b.fld_ID "
                               "and a.ss_stockname = ? order by " + order
                         : "select a.ss_stockid from cloud.stockid_tab a, " + table +
                               " b where a.ss_stockid = b.commodity_id and a.ss_stockname = ? order by " + order;
