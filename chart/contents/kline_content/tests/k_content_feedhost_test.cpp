@@ -92,6 +92,24 @@ protected:
             if (c.kind == kcworld::Kind::AShare && share_ == nullptr) share_ = &c;
         ASSERT_NE(share_, nullptr);
     }
+    // Makes the content on the page, shows the share in it and waits for its
+    // bars. The first request may go out while the data service still signs
+    // in: it is asked again until bars arrive.
+    void showShareUntilItsBarsArrive() {
+        content_ = std::make_unique<CK_Content>(5);
+        ASSERT_TRUE(content_->Create(&page_));
+        page_.content = content_.get();
+        content_->SetRect({0, 0, 1200, 760});
+        content_->RecvLinkInfo({share_->id, 0});
+        ASSERT_TRUE(testkit::pumpUntil(
+            [&] {
+                CK_Data* data = content_->main_Data();
+                if (data != nullptr && data->get_Count() > 0) return true;
+                content_->RecvLinkInfo({share_->id, 0});
+                return false;
+            },
+            60s));
+    }
     void TearDown() override {
         page_.content = nullptr;
         content_.reset();
@@ -111,21 +129,7 @@ protected:
 };
 
 TEST_F(FeedhostKLine, ShowsAWorldShareAndFollowsItsBars) {
-    content_ = std::make_unique<CK_Content>(5);
-    ASSERT_TRUE(content_->Create(&page_));
-    page_.content = content_.get();
-    content_->SetRect({0, 0, 1200, 760});
-    content_->RecvLinkInfo({share_->id, 0});
-    // The first request may go out while the data service still signs in:
-    // it is asked again until bars arrive.
-    ASSERT_TRUE(testkit::pumpUntil(
-        [&] {
-            CK_Data* data = content_->main_Data();
-            if (data != nullptr && data->get_Count() > 0) return true;
-            content_->RecvLinkInfo({share_->id, 0});
-            return false;
-        },
-        60s));
+    ASSERT_NO_FATAL_FAILURE(showShareUntilItsBarsArrive());
     CK_Data* data = content_->main_Data();
     EXPECT_GT(data->get_Count(), 20) << "days of the world's history";
     const int before = page_.paints;
@@ -159,18 +163,7 @@ TEST_F(FeedhostKLine, ShowsAWorldShareAndFollowsItsBars) {
 // The pointer rests on a bar of a live chart: as pushes come, the date tag
 // stays on the bar under the pointer, never jumping to the newest bar.
 TEST_F(FeedhostKLine, PointerDateStaysOnTheBarUnderThePointerThroughPushes) {
-    content_ = std::make_unique<CK_Content>(5);
-    ASSERT_TRUE(content_->Create(&page_));
-    page_.content = content_.get();
-    content_->SetRect({0, 0, 1200, 760});
-    ASSERT_TRUE(testkit::pumpUntil(
-        [&] {
-            CK_Data* data = content_->main_Data();
-            if (data != nullptr && data->get_Count() > 0) return true;
-            content_->RecvLinkInfo({share_->id, 0});
-            return false;
-        },
-        60s));
+    ASSERT_NO_FATAL_FAILURE(showShareUntilItsBarsArrive());
     const int painted = page_.paints;
     page_.invalidate(true);
     ASSERT_TRUE(testkit::pumpUntil([&] { return page_.paints > painted; }));

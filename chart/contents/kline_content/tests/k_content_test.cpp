@@ -596,6 +596,25 @@ TEST_F(KContentTest, OverlayPickerOpensAtTheAnchor) {
     EXPECT_EQ(c.overlay_Picker()->windowRect().topLeft(), host.clientToScreen(plat::Point{301, 60}));
 }
 
+// A page file holding one K-line content: written as 保存页面 writes it,
+// and read back into a new content as opening the page reads it.
+void kcWritePage(const std::string& file, CK_Content& c) {
+    QvSerialize out(file, 1);
+    {
+        QvSerializeWrapper page(out, "Page", 0);
+        c.Serialize(out);
+    }
+    ASSERT_TRUE(out.Save());
+}
+
+std::unique_ptr<CK_Content> kcReadPage(const std::string& file) {
+    auto c = std::make_unique<CK_Content>(5);
+    QvSerialize in(file, 0);
+    QvSerializeWrapper page(in, "Page", 0);
+    c->Serialize(in);
+    return c;
+}
+
 // 保存页面 writes the chart as shown, not as loaded: the period typed in the
 // keyboard assistant, the panes added with Alt+digits, the indicator picked
 // for a pane and the overlaid goods; what was loaded stays only where
@@ -612,23 +631,8 @@ TEST_F(KContentTest, SavingThePageWritesTheChartAsShown) {
     const std::vector<std::wstring> panes = c.pane_Names();
     ASSERT_EQ(panes.size(), 2u);
     ASSERT_NE(std::find(panes.begin(), panes.end(), L"KDJ"), panes.end());
-    const auto save = [&] {
-        QvSerialize out(file, 1);
-        {
-            QvSerializeWrapper page(out, "Page", 0);
-            c.Serialize(out);
-        }
-        ASSERT_TRUE(out.Save());
-    };
-    const auto read = [&] {
-        auto saved = std::make_unique<CK_Content>(5);
-        QvSerialize in(file, 0);
-        QvSerializeWrapper page(in, "Page", 0);
-        saved->Serialize(in);
-        return saved;
-    };
-    save();
-    const auto saved = read();
+    kcWritePage(file, c);
+    const auto saved = kcReadPage(file);
     EXPECT_EQ(saved->GetSerializaPtr()->Time_Unit, PERIOD_WEEK);
     EXPECT_EQ(saved->GetSerializaPtr()->Index_S, panes);
     EXPECT_EQ(saved->GetSerializaPtr()->Index_M, c.main_Block()->get_IndexM());
@@ -642,9 +646,9 @@ TEST_F(KContentTest, SavingThePageWritesTheChartAsShown) {
     c.DealCustomizedMessage(45453, {96, 0});  // the day
     c.DealCustomizedMessage(45450, {0, 0});
     ASSERT_EQ(c.pane_Names().front(), L"Control_Stock");
-    save();
+    kcWritePage(file, c);
     register_KAnalysisPaneMaker("CFinancial_Block", {});
-    EXPECT_EQ(read()->GetSerializaPtr()->Index_S, panes);
+    EXPECT_EQ(kcReadPage(file)->GetSerializaPtr()->Index_S, panes);
     EXPECT_EQ(c.GetSerializaPtr()->Index_S, c.pane_Names());
 }
 
@@ -652,14 +656,6 @@ TEST_F(KContentTest, SavingThePageWritesTheChartAsShown) {
 // panes into the layout; before Create nothing is written.
 TEST_F(KContentTest, SavingUpdatesTheLayout) {
     const auto file = (home_.root() / "kpage.xml").string();
-    const auto write = [&](CK_Content& c) {
-        QvSerialize out(file, 1);
-        {
-            QvSerializeWrapper page(out, "Page", 0);
-            c.Serialize(out);
-        }
-        ASSERT_TRUE(out.Save());
-    };
     const auto update = [&](CK_Content& c) {
         QvSerialize doc(file, 0);
         {
@@ -668,26 +664,19 @@ TEST_F(KContentTest, SavingUpdatesTheLayout) {
         }
         ASSERT_TRUE(doc.Save());
     };
-    const auto read = [&] {
-        auto c = std::make_unique<CK_Content>(5);
-        QvSerialize in(file, 0);
-        QvSerializeWrapper page(in, "Page", 0);
-        c->Serialize(in);
-        return c;
-    };
     {
         CK_Content unmade(5);
         unmade.GetSerializaPtr()->Time_Unit = 3;
-        write(unmade);
+        kcWritePage(file, unmade);
         unmade.GetSerializaPtr()->Time_Unit = 4;
         update(unmade);
-        EXPECT_EQ(read()->GetSerializaPtr()->Time_Unit, 3) << "nothing saved before Create";
+        EXPECT_EQ(kcReadPage(file)->GetSerializaPtr()->Time_Unit, 3) << "nothing saved before Create";
     }
     register_KAnalysisPaneMaker(
         "CFinancial_Block",
         {[](plat::Window*, CK_Data*, const std::wstring& view) { return std::make_unique<KcAnalysisPane>(view); }, {}});
     CK_Content& c = open({L"VOL", L"MACD"});
-    write(c);
+    kcWritePage(file, c);
     c.DealCustomizedMessage(45450, {0, 0});
     c.pick_Overlay(600011, "", "a");
     c.pick_Overlay(600012, "", "b");
@@ -695,7 +684,7 @@ TEST_F(KContentTest, SavingUpdatesTheLayout) {
     ASSERT_EQ(c.pane_Names(), (std::vector<std::wstring>{L"Control_Stock", L"VOL", L"MACD"}));
     update(c);
     register_KAnalysisPaneMaker("CFinancial_Block", {});
-    const auto saved = read();
+    const auto saved = kcReadPage(file);
     EXPECT_EQ(saved->GetSerializaPtr()->Time_Unit, 1);
     EXPECT_EQ(saved->GetSerializaPtr()->Index_S, (std::vector<std::wstring>{L"VOL", L"MACD"}));
     EXPECT_EQ(saved->GetSerializaPtr()->add_Commodity, (std::vector<std::uint32_t>{600011, 600012}));
