@@ -1,10 +1,13 @@
 #include "feedgate/managers/quote_list.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <gtest/gtest.h>
 
+#include "feedgate/store/static_data_mgr.h"
 #include "qdm_fixture.h"
+#include "testkit/seed/schema.h"
 
 namespace {
 
@@ -32,7 +35,7 @@ protected:
             db()->run("insert into t_val values(?, ?, ?);", {id, id, id});
             db()->run("insert into client.block_code_info values(?, 2, 'o''brien', ?);", {id, kMembers - k});
         }
-        QuoteListServices s;
+        QuoteListServices& s = services_;
         s.fetchTitle = [](eTitleID_T id) {
             auto t = std::make_shared<stTitle>();
             const bool quote_column = id == 501 || id == 91 || id == 92 || id == 93 || id == 97;
@@ -60,6 +63,10 @@ protected:
         SetQuoteListServices(defaultQuoteListServices());
         QdmTest::TearDown();
     }
+    // What SetUp installs; a fixture built on this one changes some and
+    // installs them again.
+    QuoteListServices services_;
+
     static std::vector<std::uint32_t> places(std::initializer_list<int> ps) {
         std::vector<std::uint32_t> ids;
         for (int p : ps) ids.push_back(kFirst + p);
@@ -165,6 +172,99 @@ TEST_F(QuoteList, FullSortRecordsHoldTheEntriesThatExist) {
     EXPECT_EQ((*records)[12].cid, kFirst) << "ranking 4 ascending";
     EXPECT_EQ(mgr().FetchFullSortRecords(kMarketBlock + 0x40000u)->size(), 36u);
     EXPECT_TRUE(mgr().FetchFullSortRecords(78)->empty());
+}
+
+// Sorting a custom group and a cloud pool by 量比 (volume ratio), a column
+// whose value is an expression over the quote view and the stored
+// volume_info table: the statement joins the members to both, each on the
+// key that table really has.
+constexpr auto kVolumeRatio = static_cast<eTitleID_T>(97);
+constexpr std::uint32_t kRatioGroup = kUserBlockBase + 3;  // the user's third custom group
+constexpr std::uint32_t kYxgPool = kYxgPoolBase + 1;
+constexpr std::uint32_t kYjyPool = kYjyPoolBase + 1;
+
+// Members with their projected volume and five days' average volume; the
+// ratio's order is neither the ids' nor either figure's.
+struct RatioMember {
+    std::uint32_t id;
+    std::int64_t projected;
+    double average5;
+};
+const RatioMember kRatioMembers[] = {
+    {3001, 300, 100}, {3002, 100, 100}, {3003, 500, 250},
+    {3004, 900, 150}, {3005, 200, 400}, {3006, 400, 100},
+};
+// Ascending by ratio: 3005 (0.5), 3002 (1), 3003 (2), 3001 (3), 3006 (4), 3004 (6).
+const std::vector<std::uint32_t> kByRatio = {3005, 3002, 3003, 3001, 3006, 3004};
+
+const testkit::seed::schema::StoredStatement& storedStatement(const std::string& name) {
+    const auto& rows = testkit::seed::schema::storedStatements();
+    return *std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.name == name; });
+}
+
+class VolumeRatioSort : public QuoteList {
+protected:
+    void SetUp() override {
+        QuoteList::SetUp();
+        // The memory database as the data service builds it: t_quote and the
+        // quote view from the stored statements, the static and cloud tables
+        // with the columns they are stored with.
+        db()->execScript(
+            "drop table t_quote;"
+            "attach ':memory:' as cloud;"
+            "create table static.code_info(fld_ID integer primary key, fld_Code text, fld_Name text, "
+            "fld_Market integer, fld_Secu_Ex integer, fld_Type integer, fld_Scale_Len integer, "
+            "fld_Status integer, fld_Updated_Date text, fld_attr integer);"
+            "create table static.volume_info(fld_ID integer primary key, fld_AvgVolume5 real, "
+            "fld_TradeMins integer);"
+            "create table cloud.stockid_tab(ss_stockid integer, ss_stockname text);");
+        db()->execScript(storedStatement("t_quote").sql);
+        db()->execScript(storedStatement("v_quote").sql);
+        // One more share outside the group and the pools, with the highest ratio.
+        db()->run("insert into t_quote(commodity_id, projected_volume) values(3007, 1000);");
+        db()->run("insert into static.volume_info values(3007, 1, 240);");
+        for (const RatioMember& m : kRatioMembers) {
+            const auto id = static_cast<std::int64_t>(m.id);
+            db()->run("insert into static.code_info(fld_ID, fld_Type, fld_Scale_Len) values(?, 1, 100);",
+                      {id});
+            db()->run("insert into t_quote(commodity_id, projected_volume) values(?, ?);", {id, m.projected});
+            db()->run("insert into static.volume_info values(?, ?, 240);", {id, m.average5});
+            db()->run("insert into client.block_code_info values(?, 3, 'o''brien', 0);", {id});
+            db()->run("insert into cloud.stockid_tab values(?, 'trend(云)');", {id});
+        }
+        // The column as the seeded title table defines it.
+        services_.fetchTitle = [](eTitleID_T id) {
+            auto t = std::make_shared<stTitle>();
+            for (const auto& row : testkit::seed::schema::titleRows()) {
+                if (row.id != static_cast<int>(id)) continue;
+                t->id = row.id;
+                t->kind = row.source;
+                std::strncpy(t->table, row.table.c_str(), sizeof t->table - 1);
+                std::strncpy(t->col8, row.field.c_str(), sizeof t->col8 - 1);
+                std::strncpy(t->sort_expr, row.sortExpr.c_str(), sizeof t->sort_expr - 1);
+            }
+            return t;
+        };
+        services_.cloudBlockName = [](std::uint32_t pool) {
+            return pool == kYxgPool || pool == kYjyPool ? std::string("trend") : std::string();
+        };
+        SetQuoteListServices(services_);
+    }
+};
+
+// Both directions list every member in the ratio's order, and nothing else.
+TEST_F(VolumeRatioSort, ListsEveryMemberInTheRatiosOrder) {
+    const std::pair<const char*, std::uint32_t> blocks[] = {
+        {"custom group", kRatioGroup}, {"YXG cloud pool", kYxgPool}, {"YJY cloud pool", kYjyPool}};
+    for (const auto& [what, block] : blocks) {
+        for (const std::uint32_t direction : {0u, 1u}) {
+            SCOPED_TRACE(std::string(what) + (direction == 0 ? " descending" : " ascending"));
+            std::vector<std::uint32_t> expected = kByRatio;
+            if (direction == 0) std::reverse(expected.begin(), expected.end());
+            EXPECT_EQ(FetchTitleSortData(kRowNumber, block, kVolumeRatio, direction, 0, 0, 20, true)->ids,
+                      expected);
+        }
+    }
 }
 
 }  // namespace
