@@ -243,8 +243,24 @@ int FeedgateService::UpdateStaticDataEx(std::string path, bool reload, int form)
     return locked([&] { return ::UpdateStaticDataEx(std::move(path), reload, form); });
 }
 // The record carries the user's cookie: it is handed on and never logged.
+// The user is set at once, in the client's order; the synchronisation of the
+// user's custom-stock groups that the caller asks for is a web round trip
+// (up to ten seconds), which runs beside the calls, without the lock, as
+// the data service's own periodic check does: the client's next calls (the
+// launcher's CloseDB before it starts the terminal) do not wait for the web
+// service, and no data arrival waits for it. A change it brings is told by
+// the data service's block notice.
 void FeedgateService::SetUserInfo(const stUserInfo* info, bool syncNow) {
-    locked([&] { ::SetUserInfo(info, syncNow); });
+    locked([&] { ::SetUserInfo(info, false); });
+    if (syncNow && !userBlockSync_.ask()) syncUserBlocks();
+}
+// Nothing may escape the job's thread.
+void FeedgateService::syncUserBlocks() {
+    try {
+        unlocked([] { ::CheckCustomCommodityUpdate(false); });
+    } catch (const std::exception& e) {
+        g_write_log(true, ".di.err", std::string("Feedhost::SetUserInfo, the groups' synchronisation: ") + e.what());
+    }
 }
 bool FeedgateService::UserLogout() {
     return locked([&] { return ::UserLogout(); });
@@ -293,6 +309,7 @@ void FeedgateService::SaveHistory() {
 }
 
 void FeedgateService::StopWorkers() {
+    userBlockSync_.stop();
     if (!used_) return;
     try {
         ::StopDataService();

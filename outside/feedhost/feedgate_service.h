@@ -7,11 +7,13 @@
 // the stores, the static tables, the user) and the fetches take the same
 // lock, so they never run in the middle of a dispatched frame. The calls
 // that wait on web services (user groups, indicator lists and rankings,
-// cloud stock pool) run without it: holding it for an HTTP round trip would
-// stall every data arrival.
+// cloud stock pool, the synchronisation of the user's groups that
+// SetUserInfo asks for) run without it: holding it for an HTTP round trip
+// would stall every data arrival.
 
 #include <atomic>
 
+#include "beside_job.h"
 #include "data_service.h"
 
 namespace feedhost {
@@ -132,7 +134,8 @@ public:
     // and there is nothing to save).
     void SaveHistory();
     // Ends every worker thread of the data service (network IO, background
-    // jobs, history saver); the host's last step before main returns.
+    // jobs, history saver) and the host's own synchronisation of the user's
+    // groups; the host's last step before main returns.
     // Without g_criticalsection: the workers take it until they end.
     void StopWorkers();
 
@@ -143,6 +146,9 @@ private:
     auto unlocked(F&& f);
 
     std::atomic<bool> used_{false};
+    // The custom-stock synchronisation that SetUserInfo asks for.
+    void syncUserBlocks();
+    BesideJob userBlockSync_{[this] { syncUserBlocks(); }};
 };
 
 }  // namespace feedhost

@@ -4,12 +4,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <signal.h>
@@ -30,6 +32,7 @@
 #include "reply_decoders.h"
 #include "request_encoders.h"
 #include "system/system.h"
+#include "testkit/httpd/http_server.h"
 #include "testkit/marketsim/market_sim.h"
 #include "testkit/seed/seed.h"
 #include "testkit/world/world.h"
@@ -183,8 +186,9 @@ protected:
     }
 
     // A seeded installation whose data service signs in to `sim`.
-    void installWithMarket(const testkit::world::World& world, testkit::marketsim::MarketSim& sim) {
-        ASSERT_TRUE(testkit::seed::writeInstall(world, root_.string(), testkit::seed::SeedOptions{}));
+    void installWithMarket(const testkit::world::World& world, testkit::marketsim::MarketSim& sim,
+                           const testkit::seed::SeedOptions& options = {}) {
+        ASSERT_TRUE(testkit::seed::writeInstall(world, root_.string(), options));
         ASSERT_TRUE(sim.start(0));
         std::ofstream ini(root_ / "wirelink.ini");
         ini << "servers=127.0.0.1:" << sim.port() << "\nuser=demo\npassword=demo\nauth_type=1\n";
@@ -281,6 +285,64 @@ TEST_F(FeedhostProcess, StartsWithEveryDataServiceHookFilled) {
     std::string line;
     ASSERT_TRUE(waitFor([&] { return !(line = startCheckLine(root_)).empty(); }, 60s)) << "no start check written";
     EXPECT_EQ(line, "Feedhost::StartUp, hooks left empty: none");
+}
+
+// The launcher hands the user over with the synchronisation of the user's
+// groups, then asks CloseDB before it starts the terminal: the answer does
+// not wait for the synchronisation's web service, and the synchronisation
+// still asks it. The service holds its first answer until the test lets it
+// go, or for 8 s, within the data service's 10 s for a web call: a CloseDB
+// that waits for the synchronisation comes after that answer.
+TEST_F(FeedhostProcess, CloseDBIsAnsweredWhileTheUsersGroupsWaitForTheWeb) {
+    const testkit::world::World world(testkit::world::WorldConfig::small());
+    testkit::marketsim::MarketSim sim(world);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool asked = false, letGo = false, answered = false;
+    const auto release = [&] {
+        std::lock_guard lock(mutex);
+        letGo = true;
+        changed.notify_all();
+    };
+    testkit::HttpServer web;
+    web.route("*", "/custom/*", [&](const testkit::HttpRequest&) {
+        std::unique_lock lock(mutex);
+        asked = true;
+        changed.notify_all();
+        changed.wait_for(lock, 8s, [&] { return letGo; });
+        answered = true;
+        return testkit::HttpResponse{200, {}, "{\"stockno\":\"0\"}"};
+    });
+    ASSERT_TRUE(web.start());
+    // The held answer goes before the server stops, however the test ends.
+    const std::shared_ptr<void> letGoAtEnd(nullptr, [&](void*) { release(); });
+    testkit::seed::SeedOptions options;
+    options.serviceBaseUrl = web.baseUrl();
+    ASSERT_NO_FATAL_FAILURE(installWithMarket(world, sim, options));
+    startFirst();
+    ASSERT_EQ(pipelink_connect(kPipeName, 3000, ignoreIncoming, nullptr), 1);
+
+    stUserInfo info;
+    std::snprintf(info.username, sizeof info.username, "%s", options.user.c_str());
+    const auto user = feedport::request::SetUserInfo(info, true);
+    ASSERT_GT(pipelink_send(user.data(), static_cast<int>(user.size())), 0);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 60s, [&] { return asked; })) << "the groups were never synchronised";
+    }
+    const auto reply = ask(feedport::request::Empty(feedport::kCloseDB));
+    bool answeredWhileHeld = false;
+    {
+        std::lock_guard lock(mutex);
+        answeredWhileHeld = !answered;
+    }
+    release();
+    EXPECT_TRUE(answeredWhileHeld) << "CloseDB waited for the web service";
+    EXPECT_EQ(feedport::decodeInt(reply, feedport::kCloseDB), 0);
+    pipelink_disconnect();
+    first_.terminate();
+    ASSERT_TRUE(endsWhileWorking(first_)) << "SIGTERM did not end the host";
+    EXPECT_EQ(first_.exitCode(), 0);
 }
 
 // The whole road with the real data service: a seeded install, the test
