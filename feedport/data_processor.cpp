@@ -106,7 +106,7 @@ int DataProcessor::connectWithin(std::chrono::milliseconds wait) {
 
 bool DataProcessor::_OpenPipe() { return launcher_.ensureServed(Clock::now() + callDeadline_.load()); }
 
-void DataProcessor::replayLocked(Clock::time_point deadline) {
+void DataProcessor::replayLocked(Clock::time_point deadline, bool withUser) {
     for (const auto& [command, kind] : registered_) {
         Message m;
         if (command == kAttendDataPullRegister)
@@ -122,7 +122,7 @@ void DataProcessor::replayLocked(Clock::time_point deadline) {
         const Message m = request::AttendDataAddRef(id, static_cast<eDataType_T>(kind), static_cast<eTimePeriod_T>(period));
         for (int i = 0; i < count; ++i) pipelink_send(m.data(), static_cast<int>(m.size()));
     }
-    if (!userInfo_.empty()) pipelink_send(userInfo_.data(), static_cast<int>(userInfo_.size()));
+    if (withUser && !userInfo_.empty()) pipelink_send(userInfo_.data(), static_cast<int>(userInfo_.size()));
     // The subscriptions of the data service open only from its fetches. The
     // replies are of no use here: the holders fetch again when the data
     // arrives.
@@ -143,7 +143,11 @@ int DataProcessor::sendLocked(const Message& request, bool replayed, Clock::time
     // client (its first frame): by its readiness, within the call's deadline.
     launcher_.ensureServed(deadline);
     if (connectWithin(remaining(deadline)) > 0) {
-        replayLocked(deadline);
+        // A SetUserInfo that starts the host is the user itself: telling the
+        // remembered one first would make the new host take the user twice
+        // (the heavier half of its first work, which the caller's next call
+        // waits behind).
+        replayLocked(deadline, commandOf(request) != kSetUserInfo);
         if (replayed) return size;
     }
     return pipelink_send(request.data(), size);

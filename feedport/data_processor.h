@@ -128,8 +128,9 @@ private:
     int readReplyLocked(PipeBuffer* reply, const Message& request, Clock::time_point deadline);
     int connectWithin(std::chrono::milliseconds wait);
     // Tells a new connection what the host has been told; the fetches it
-    // asks again end by `deadline`.
-    void replayLocked(Clock::time_point deadline);
+    // asks again end by `deadline`. `withUser` false: the user is not told
+    // (the message about to go is the user itself).
+    void replayLocked(Clock::time_point deadline, bool withUser = true);
     // After the connection broke under a client that only listens.
     // `era`: the Fini count when the connection ended; a later Fini stops it.
     void reconnectAfterBreak(unsigned era);

@@ -365,6 +365,26 @@ TEST_F(ClientCalls, NewHostHearsTheUserAndTheSubscribingFetchesAgain) {
     second.stop();
 }
 
+// A SetUserInfo that reaches a new host is the user itself: the host hears
+// the user once, as the call gives it (with its synchronisation), not the
+// remembered record first.
+TEST_F(ClientCalls, ANewHostReachedBySetUserInfoHearsTheUserOnce) {
+    stUserInfo user;
+    std::strcpy(user.username, "li");
+    SetUserInfo(&user, true);
+    ASSERT_TRUE(host_.waitFor(kSetUserInfo));
+    host_.stop();
+    FakeHost second;
+    ASSERT_TRUE(second.start());
+    std::strcpy(user.username, "wang");
+    SetUserInfo(&user, true);
+    FetchCommodityData(1u);  // after the user on the same connection
+    ASSERT_TRUE(second.waitFor(kFetchCommodityDataOne));
+    EXPECT_EQ(second.received(kSetUserInfo), (std::vector<Bytes>{rq::SetUserInfo(user, true)}));
+    FeedportFini();
+    second.stop();
+}
+
 // Without a host and without a program to start, a call fails with its
 // default and logs why; the user's cookie is never part of a log line.
 TEST_F(ClientCalls, FailedSendsAreLoggedWithoutTheCookie) {
