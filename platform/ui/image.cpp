@@ -250,6 +250,13 @@ void Image::fill(Color c, int alpha) { impl().image.fill(qt::color(c, alpha)); }
 // picture: the 32-bit formats are read and written in place where that
 // gives exactly what Qt's colour conversion gives (opaque and clear pixels
 // need no premultiplying), the rest go through QColor.
+const Argb* Image::row(int y) const {
+    const QImage& q = impl().image;
+    if (y < 0 || y >= q.height()) return nullptr;
+    if (q.format() != QImage::Format_RGB32 && q.format() != QImage::Format_ARGB32_Premultiplied) return nullptr;
+    return reinterpret_cast<const Argb*>(q.constScanLine(y));
+}
+
 Argb Image::pixel(int x, int y) const {
     const QImage& q = impl().image;
     if (x < 0 || y < 0 || x >= q.width() || y >= q.height()) return 0;

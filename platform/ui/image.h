@@ -56,6 +56,10 @@ public:
 
     void fill(Color c, int alpha = 255);
     Argb pixel(int x, int y) const;  // 0 outside
+    // Row `y`'s pixels as stored, width() of them: 0xAARRGGBB premultiplied
+    // by alpha, or in an image without alpha (hasAlpha) opaque whatever
+    // their top byte holds; null outside. Valid until the image changes.
+    const Argb* row(int y) const;
     Color pixelColor(int x, int y) const;  // 0x00BBGGRR, alpha dropped
     void setPixel(int x, int y, Argb value);
 

@@ -566,7 +566,11 @@ Image Window::grab() {
     QImage out(w->size().expandedTo(QSize(1, 1)), alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     out.fill(alpha ? QColor(0, 0, 0, 0) : QColor(255, 255, 255));
     w->render(&out, QPoint(), QRegion(), alpha ? QWidget::DrawChildren : QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    img.impl().image = out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Converted where it lies: a converted copy of a picture this size is
+    // made in pieces on Qt's thread pool, which on a busy machine costs tens
+    // of milliseconds (and fresh pages) for one pass over the pixels.
+    out.convertTo(QImage::Format_ARGB32_Premultiplied);
+    img.impl().image = std::move(out);
     return img;
 }
 

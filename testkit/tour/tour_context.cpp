@@ -9,6 +9,7 @@
 #include "feedgate/api/session_records.h"
 #include "grid_ctrl_ex.h"
 #include "input_play/system_input.h"
+#include "picture_file.h"
 #include "picture_name.h"
 #include "quantcore/data/stock_block_mgr.h"
 #include "quotation.h"
@@ -88,7 +89,7 @@ fs::path TourContext::writePicture(plat::Image shot, const std::string& name) {
     // Compressing a full-screen picture takes a good part of a step's time
     // and needs nothing of the window: it goes on while the tour walks on.
     pictureWrites.push_back({file, std::async(std::launch::async, [shot = std::move(shot), file] {
-                                 return shot.save(file.string());
+                                 return writePictureFile(shot, file);
                              })});
     return file;
 }

@@ -310,6 +310,26 @@ TEST_F(ImageTest, PixelsReadAndWrittenAsQtConvertsThem) {
     }
 }
 
+TEST_F(ImageTest, RowsGiveThePixelsAsStored) {
+    for (const Image::Format format : {Image::Format::Rgb32, Image::Format::Argb32}) {
+        Image img(3, 2, format);
+        img.setPixel(0, 1, 0xFF102030u);
+        img.setPixel(2, 1, 0xFFA0B0C0u);
+        const Argb* row = img.row(1);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row[0] & 0xFFFFFFu, 0x102030u);
+        EXPECT_EQ(row[2] & 0xFFFFFFu, 0xA0B0C0u);
+        EXPECT_EQ(img.row(-1), nullptr);
+        EXPECT_EQ(img.row(2), nullptr);
+    }
+    // Premultiplied, as drawing keeps it.
+    Image translucent(1, 1);
+    translucent.setPixel(0, 0, 0x80FF0000u);
+    ASSERT_NE(translucent.row(0), nullptr);
+    EXPECT_EQ(translucent.row(0)[0], translucent.impl().image.pixel(0, 0));
+    EXPECT_EQ(Image().row(0), nullptr);
+}
+
 }  // namespace
 }  // namespace plat
 

@@ -173,7 +173,10 @@ Image WebView::grabPage() {
     QWidget* view = nativeWidget();
     QWidget* surface = view ? view->focusProxy() : nullptr;
     if (!surface) return img;
-    img.impl().image = surface->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Converted where it lies, as a window's picture is (see Window::grab).
+    QImage page = surface->grab().toImage();
+    page.convertTo(QImage::Format_ARGB32_Premultiplied);
+    img.impl().image = std::move(page);
     return img;
 }
 
