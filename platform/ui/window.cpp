@@ -563,7 +563,10 @@ Image Window::grab() {
     QWidget* w = impl_->widget;
     // A translucent window keeps its alpha in the picture.
     const bool alpha = impl_->style & ws::Translucent;
-    QImage out(w->size().expandedTo(QSize(1, 1)), alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    // Its pages made in one go: a fresh window-sized picture faults in page
+    // by page otherwise, which costs more than the drawing.
+    QImage out = detail::bigImage(w->size().expandedTo(QSize(1, 1)),
+                                  alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     out.fill(alpha ? QColor(0, 0, 0, 0) : QColor(255, 255, 255));
     w->render(&out, QPoint(), QRegion(), alpha ? QWidget::DrawChildren : QWidget::DrawWindowBackground | QWidget::DrawChildren);
     // Converted where it lies: a converted copy of a picture this size is

@@ -40,6 +40,7 @@
 #include "quantcore/data/stock_block_mgr.h"
 #include "quantcore/store/backtest/trade_records.h"
 #include "quantcore/store/formula_tree.h"
+#include "qvcontent.h"
 #include "select_goods_dlg.h"
 #include "terminal/mainpanels/spirit/keyboard_spirit.h"
 #include "terminal/mainpanels/toolbox/tool_box.h"
@@ -49,6 +50,7 @@
 #include "testkit/support/ui_home.h"
 #include "testkit/world/world.h"
 #include "text/text.h"
+#include "time_chart_content.h"
 #include "ui/controls/list_view.h"
 #include "ui/controls/tree_view.h"
 #include "ui/dialogs.h"
@@ -146,9 +148,23 @@ void returnToChosenKLine(TourContext& tour) {
     expectTrue(picker && pumpUntil([&] { return picker->isVisible() && !picker->matches().empty(); }, kUiLimit),
                "the keyboard spirit did not list " + goods->code);
     pressKeyIn(*picker, plat::VK_RETURN);
-    pumpUntil([&] { return !picker->isVisible(); }, kUiLimit);
-    for (int press = 0; press < 3 && !pumpUntil(klineOfChosen, std::chrono::milliseconds(500)); ++press)
+    expectTrue(pumpUntil([&] { return !picker->isVisible() && QvContent::GetShare().goods_id == tour.chosenGoods; },
+                         kUiLimit),
+               "Enter did not make " + goods->code + " the current goods");
+    // What the Enter opens is handled before an F5 goes in after it; then F5
+    // opens the chart where none shows, and turns a time-share into the
+    // K-line.
+    tour.settle();
+    const auto timeShareOfChosen = [&] {
+        CTimeChartContent* t = findContent<CTimeChartContent>(tour.page());
+        return t && t->current_Goods() == tour.chosenGoods;
+    };
+    if (!klineOfChosen() && !timeShareOfChosen()) {
         tour.pressF5();
+        expectTrue(pumpUntil([&] { return klineOfChosen() || timeShareOfChosen(); }, kUiLimit),
+                   "F5 did not open the chart of " + goods->code);
+    }
+    if (!klineOfChosen()) tour.pressF5();
     expectTrue(pumpUntil(klineOfChosen, kUiLimit), "the keyboard spirit and F5 did not open the K-line of " + goods->code);
 }
 
