@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <signal.h>
+#include <thread>
 
 #include "feedport.h"
 #include "testkit/demo/demo_world.h"
@@ -56,12 +57,18 @@ void TourWorld::stop() {
     // The data service this process's connection started ends with it; a
     // Feedhost that does not is ended so that nothing outlives the tour.
     FeedportFini();
-    endChildren("Feedhost", std::chrono::seconds(20));
     // The IM client the terminal started at its first showing reports to
     // the terminal's window, which the tour's own client took over for its
     // steps: nothing tells it that the terminal went.
+    for (int pid : livingChildren("QirvoIMClient")) ::kill(pid, SIGTERM);
+    // Every program and peer is asked to end at once and awaited together;
+    // one after another, their ends added up.
+    std::thread peers([this] {
+        if (demo_) demo_->stop();
+    });
+    endChildren("Feedhost", std::chrono::seconds(20));
     endChildren("QirvoIMClient", std::chrono::seconds(10));
-    if (demo_) demo_->stop();
+    peers.join();
     demo_.reset();
 }
 
