@@ -1,6 +1,7 @@
 // The workers over the real engines: bars handed over as the data service
 // answers them, condition formulas from the system library; several workers
 // give what one gives, in the same order.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -29,6 +30,27 @@ namespace {
 using evaldesk::SelectionRun;
 
 using namespace evaldesk::test;
+
+// A detail's range of highs holds padding after each float; padding is
+// whatever the stack held where the detail was made, so details compare by
+// their fields, each bit for bit as a memcmp of the values would.
+template <typename T>
+bool sameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+bool sameRange(const stRangeMaxPrice& a, const stRangeMaxPrice& b) {
+    return sameBits(a.high10, b.high10) && sameBits(a.time10, b.time10) && sameBits(a.high20, b.high20) &&
+           sameBits(a.time20, b.time20) && sameBits(a.high30, b.high30) && sameBits(a.time30, b.time30) &&
+           sameBits(a.high_all, b.high_all) && sameBits(a.time_all, b.time_all) && sameBits(a.close10, b.close10) &&
+           sameBits(a.close10_time, b.close10_time);
+}
+bool sameDetail(const tagEXPL_ENTER_DETAIL& a, const tagEXPL_ENTER_DETAIL& b) {
+    return sameBits(a.signal_time, b.signal_time) && sameBits(a.signal_open, b.signal_open) &&
+           sameBits(a.success, b.success) && sameBits(a.entry_time, b.entry_time) &&
+           sameBits(a.entry_price, b.entry_price) && sameBits(a.high, b.high) && sameBits(a.low, b.low) &&
+           sameBits(a.end_close, b.end_close) && sameBits(a.gain, b.gain) && sameBits(a.end_gain, b.end_gain) &&
+           sameBits(a.complete, b.complete) && sameBits(a.line_kind, b.line_kind) && sameRange(a.range, b.range);
+}
 
 select_stock_condition condition(const wchar_t* formula) {
     st_conditon_param p;
@@ -202,8 +224,7 @@ protected:
         for (const auto& [id, list] : expected.details) {
             const auto& other = got.details.at(id);
             ASSERT_EQ(other.size(), list.size()) << id;
-            EXPECT_TRUE(list.empty() || std::memcmp(other.data(), list.data(), list.size() * sizeof(list[0])) == 0)
-                << id;
+            EXPECT_TRUE(std::equal(list.begin(), list.end(), other.begin(), sameDetail)) << id;
         }
     }
 
