@@ -13,6 +13,7 @@
 
 #include "qvutility.h"
 #include "system/atomic_file.h"
+#include "text/property_tree_xml.h"
 #include "ui/save_failure.h"
 
 namespace pt = boost::property_tree;
@@ -119,7 +120,7 @@ bool readXml(const std::filesystem::path& file, pt::ptree& tree) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return false;
     try {
-        pt::read_xml(in, tree);
+        plat::xml::readPropertyTree(in, tree, file.string());
         return true;
     } catch (const std::exception&) {
         return false;

@@ -7,6 +7,8 @@
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
 
+#include "text/property_tree_xml.h"
+
 namespace fgindex {
 
 namespace {
@@ -66,8 +68,7 @@ std::vector<IndexDocList> ParseIndexDocument(const std::string& utf8) {
     std::vector<IndexDocList> lists;
     ptree doc;
     try {
-        std::istringstream in(utf8);
-        boost::property_tree::read_xml(in, doc);
+        plat::xml::readPropertyTree(utf8, doc, "index document");
     } catch (const std::exception&) {
         return lists;
     }

@@ -8,6 +8,7 @@
 
 #include "http_client.h"
 #include "text/digest.h"
+#include "text/property_tree_xml.h"
 
 namespace login {
 
@@ -27,9 +28,8 @@ std::string guestAccountUrl(const GuestSettings& settings, std::time_t now) {
 
 bool parseGuestReply(const std::string& body, std::string& user, std::string& password) {
     try {
-        std::istringstream in(body);
         boost::property_tree::ptree tree;
-        boost::property_tree::read_xml(in, tree);
+        plat::xml::readPropertyTree(body, tree, "guest registration answer");
         const auto error = tree.get_optional<std::int64_t>("result.error");
         if (!error || *error != 0) return false;
         user = tree.get<std::string>("result.username");

@@ -8,6 +8,7 @@
 #include "atomic_write.h"
 #include "feedgate/common/http_session.h"
 #include "login_log.h"
+#include "text/property_tree_xml.h"
 
 namespace pt = boost::property_tree;
 
@@ -15,8 +16,7 @@ CTokenReader::CTokenReader(const std::filesystem::path& path) {
     std::string bytes;
     if (!login::readWholeFile(path, bytes)) return;
     try {
-        std::istringstream in(bytes);
-        pt::read_xml(in, tree_);
+        plat::xml::readPropertyTree(bytes, tree_, path.string());
     } catch (const std::exception&) {
         tree_.clear();
     }

@@ -8,7 +8,7 @@
 
 #include "atomic_write.h"
 #include "login_log.h"
-#include "text/xml_text.h"
+#include "text/property_tree_xml.h"
 
 namespace pt = boost::property_tree;
 
@@ -22,16 +22,9 @@ bool readXmlFile(const std::filesystem::path& path, pt::ptree& tree) {
         printError(path.string() + ": cannot open file");
         return false;
     }
-    // The reader calls itself per level: a file nested deeper than any of
-    // ours is refused before it is read.
-    if (const std::string refusal = plat::xml::propertyTreeRefusal(bytes, path.string()); !refusal.empty()) {
-        printError(refusal);
-        return false;
-    }
     try {
-        std::istringstream in(bytes);
         pt::ptree parsed;
-        pt::read_xml(in, parsed);
+        plat::xml::readPropertyTree(bytes, parsed, path.string());
         for (auto& child : parsed) tree.push_back(child);
         return true;
     } catch (const std::exception& e) {

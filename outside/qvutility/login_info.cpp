@@ -11,6 +11,7 @@
 
 #include "qvutility.h"
 #include "system/atomic_file.h"
+#include "text/property_tree_xml.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ std::vector<std::string> LoginInfoMgr::getcurrentinfo() const {
     if (!in) return fields;
     try {
         boost::property_tree::ptree tree;
-        boost::property_tree::read_xml(in, tree);
+        plat::xml::readPropertyTree(in, tree, tokenFile().string());
         fields[0] = tree.get<std::string>("wapuser.username", "");
         fields[1] = tree.get<std::string>("wapuser.autologincookie", "");
         fields[2] = tree.get<std::string>("wapuser.snapcookie", "");

@@ -6,11 +6,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
+#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
 #include <gtest/gtest.h>
 
 #include "testkit/support/test_environment.h"
+#include "text/property_tree_xml.h"
 
 namespace {
 
@@ -154,6 +158,30 @@ TEST(XmlText, PropertyTreeTextsNestedTooDeepAreRefused) {
         if (row.refused) EXPECT_EQ(refusal, "login.xml: elements nested deeper than 256 levels; not read");
         else EXPECT_EQ(refusal, "");
     }
+}
+
+// Every Boost.PropertyTree reader goes through readPropertyTree: a text
+// nested too deep throws the reader's own error, naming where it came
+// from, before the reader sees it; a stream is read whole, in its locale.
+TEST(XmlText, PropertyTreeReaderRefusesDeepTextsAndReadsTheRest) {
+    boost::property_tree::ptree tree;
+    try {
+        plat::xml::readPropertyTree(repeated("<a>", 100000), tree, "token.dat");
+        ADD_FAILURE() << "read";
+    } catch (const boost::property_tree::xml_parser_error& e) {
+        EXPECT_STREQ(e.what(), "token.dat: elements nested deeper than 256 levels; not read");
+    }
+    std::istringstream deep(repeated("<a>", 100000));
+    EXPECT_THROW(plat::xml::readPropertyTree(deep, tree, "answer"), boost::property_tree::xml_parser_error);
+
+    plat::xml::readPropertyTree("<wapuser><username>u</username></wapuser>", tree, "token.dat");
+    EXPECT_EQ(tree.get<std::string>("wapuser.username"), "u");
+    std::istringstream in("<r><v>1.5</v></r>");
+    in.imbue(std::locale::classic());
+    boost::property_tree::ptree fromStream;
+    plat::xml::readPropertyTree(in, fromStream, "conditional orders");
+    EXPECT_EQ(fromStream.get<double>("r.v"), 1.5);
+    EXPECT_THROW(plat::xml::readPropertyTree("<r>", tree, "answer"), boost::property_tree::xml_parser_error);
 }
 
 TEST(XmlText, DocumentsUpToTheBoundAndWideOnesAreRead) {

@@ -12,7 +12,7 @@
 #include "platform/text/text.h"
 #include "protocol/wire_values.h"
 #include "system/atomic_file.h"
-#include "text/xml_text.h"
+#include "text/property_tree_xml.h"
 
 namespace spot {
 namespace {
@@ -87,12 +87,10 @@ std::string conditionsToXml(const std::vector<ConditionRec>& list) {
 std::vector<ConditionRec> conditionsFromXml(const std::string& text) {
     std::vector<ConditionRec> list;
     pt::ptree root;
-    // The reader calls itself per level: nested too deep is no list.
-    if (!plat::xml::propertyTreeRefusal(text, "conditional orders").empty()) return list;
     try {
         std::istringstream in(text);
         in.imbue(std::locale::classic());
-        pt::read_xml(in, root);
+        plat::xml::readPropertyTree(in, root, "conditional orders");
     } catch (const std::exception&) {
         return list;
     }

@@ -11,6 +11,7 @@
 
 #include "datahelpers/qvtime.h"
 #include "qvutility.h"
+#include "text/property_tree_xml.h"
 
 namespace {
 
@@ -29,8 +30,7 @@ T analysisSeasonNumber(const std::string& text) {
 std::wstring analysisSeasonText(const std::string& utf8) { return string2wstring(wstring2string(utf8string2wstring(utf8))); }
 
 const ptree& analysisSeasonList(const std::string& text, ptree& document) {
-    std::istringstream in(text);
-    boost::property_tree::read_xml(in, document);
+    plat::xml::readPropertyTree(text, document, "analysis seasons answer");
     return document.get_child("Infos.seasons");
 }
 

@@ -12,6 +12,7 @@
 #include "k_data.h"
 #include "k_view.h"
 #include "qvutility.h"
+#include "text/property_tree_xml.h"
 #include "ui/canvas.h"
 #include "ui/region.h"
 
@@ -28,9 +29,8 @@ int ratingGrade(const std::string& text) {
 }  // namespace
 
 void read_Ratings(const std::string& text, std::vector<stRatingDate>& out) {
-    std::istringstream in(text);
     boost::property_tree::ptree document;
-    boost::property_tree::read_xml(in, document);
+    plat::xml::readPropertyTree(text, document, "ratings answer");
     for (const auto& [name, node] : document.get_child("data.date_indexes")) {
         (void)name;
         stRatingDate date;

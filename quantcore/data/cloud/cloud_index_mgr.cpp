@@ -21,8 +21,8 @@
 #include "quantcore/store/archive_io.h"
 #include "quantcore/store/formula_tree.h"
 #include "system/atomic_file.h"
+#include "text/property_tree_xml.h"
 #include "text/text.h"
-#include "text/xml_text.h"
 
 namespace pt = boost::property_tree;
 
@@ -207,11 +207,8 @@ void CloudIndexMgr::update() {
     if (quantcore::GetURLData(answer, s.cloud_index_site, catalogue.c_str())) {
         m_updates.clear();
         try {
-            // The reader calls itself per level: a catalogue nested too deep is none.
-            if (!plat::xml::propertyTreeRefusal(answer, catalogue).empty()) throw std::runtime_error("too deep");
             pt::ptree doc;
-            std::istringstream in(answer);
-            pt::read_xml(in, doc);
+            plat::xml::readPropertyTree(answer, doc, catalogue);
             forEachItem(doc, [this](const pt::ptree& item) {
                 const std::string date = attribute(item, "fld_filename");
                 int64_t t = 0;
@@ -246,10 +243,8 @@ void CloudIndexMgr::update() {
         const std::string batch = s.cloud_server_address + "/static/new_indexfile/" + date + ".xml";
         if (!quantcore::GetURLData(answer, s.cloud_index_site, batch.c_str())) continue;
         try {
-            if (!plat::xml::propertyTreeRefusal(answer, batch).empty()) continue;
             pt::ptree doc;
-            std::istringstream in(answer);
-            pt::read_xml(in, doc);
+            plat::xml::readPropertyTree(answer, doc, batch);
             forEachItem(doc, [this](const pt::ptree& item) {
                 st_cloud_index_info info;
                 info.id = attribute(item, "fld_id");

@@ -9,7 +9,7 @@
 
 #include "quantcore/data/cloud/url_fetch.h"
 #include "quantcore/data/formula_settings.h"
-#include "text/xml_text.h"
+#include "text/property_tree_xml.h"
 
 namespace {
 
@@ -41,11 +41,8 @@ int64_t valueOf(const boost::property_tree::ptree& node, const char* key) {
 bool special_select_stock_data::parse_signs(const std::string& xml, unsigned stock_id, int formula_id, bool trading,
                                             std::vector<st_special_sign>& out) {
     boost::property_tree::ptree tree;
-    // The reader calls itself per level: an answer nested too deep is none.
-    if (!plat::xml::propertyTreeRefusal(xml, "special selection signs").empty()) return false;
     try {
-        std::istringstream in(xml);
-        boost::property_tree::read_xml(in, tree);
+        plat::xml::readPropertyTree(xml, tree, "special selection signs");
     } catch (const std::exception&) {
         return false;
     }
