@@ -7,7 +7,6 @@
 // a window of this program over the body's target, bit 1 over a copy-data
 // sender, so mutations reach the handlers; bit 2 sends the length as it is
 // in the next 4 bytes instead (a frame that lies about its size).
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
@@ -68,11 +67,13 @@ std::string frames(fuzz::Input& in, std::uint64_t window) {
 }
 
 // Serves the connection until the program closes it (after a malformed
-// frame, or once it saw this end stop sending).
+// frame, or once it saw this end stop sending). A program that never lets
+// go of a connection that ended hangs here: the fuzzer's own time limit
+// for one input (-timeout) reports it, and so does the replay's test time;
+// a bound of its own here would only guess at the machine's load.
 void serve(int fd) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     char buffer[4096];
-    while (std::chrono::steady_clock::now() < deadline) {
+    for (;;) {
         plat::Application::processEvents();
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 1) > 0) {
@@ -80,7 +81,6 @@ void serve(int fd) {
             if (n == 0 || (n < 0 && errno != EAGAIN)) return;
         }
     }
-    __builtin_trap();  // the program never let go of a connection that ended
 }
 
 }  // namespace
