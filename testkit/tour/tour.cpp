@@ -52,18 +52,19 @@ std::vector<StepResult> Tour::run(const std::function<void(const StepResult&)>& 
         {"F5 switches to time-share and back", &stepTimeShareAndBack, false},
         {"a trend line drawn stays after switching away and back", &stepTrendLine, false},
         {"the formula editor changes MA's parameter and the chart follows", &stepFormulaEditor, false},
-        {"Alt+R on the K-line shows MA's usage note", &stepFormulaNote, false},
         {"a condition selection over the whole world", &stepSelection, false},
         {"a trading system back-tested on one stock", &stepBackTest, false},
         {"the fund-flow panel", &stepFundFlow, false},
-        {"the finance panel", &stepFinance, false},
         {"the demo's trend line on the first A share's daily K-line", &stepSeededTrendLine, false},
         // The steps above read the world or need the market moving; the
         // ones below the roll need neither (the browser pane's page shows
-        // the indices as the market plays them, before the open too), and
-        // run while the data host waits for its next turn to hear the new
-        // day's open.
+        // the indices as the market plays them, before the open too; MA's
+        // usage note and the quarters' reports are the same on the new
+        // day), and run while the data host waits for its next turn to hear
+        // the new day's open, which the tour would otherwise wait for idle.
         {"the market rolls to a new day", &stepMarketRollsToANewDay, false},
+        {"Alt+R on the K-line shows MA's usage note", &stepFormulaNote, false},
+        {"the finance panel", &stepFinance, false},
         {"the tool box's 新闻 shows the news page in the 我的应用 tab", &stepToolBoxNews, false},
         {"the 资讯 tab shows 财经要闻 and 公司公告", &stepNewsTab, false},
         {"the command bar's 市场资讯 opens 今日行情 in the pane above it", &stepBrowserPane, false},
