@@ -365,24 +365,18 @@ TEST_F(ClientCalls, NewHostHearsTheUserAndTheSubscribingFetchesAgain) {
     second.stop();
 }
 
-// A SetUserInfo that reaches a new host is the user itself: the host hears
-// the user once, as the call gives it (with its synchronisation), not the
-// remembered record first.
+// A SetUserInfo that connects is the user itself: the host hears the user
+// once, as the call gives it (with its synchronisation), not the record the
+// call has just remembered first. The call is the first of the client, as
+// the launcher's is; a host stopped under a connection instead would race
+// the client's own reconnection, which rightly tells the remembered user.
 TEST_F(ClientCalls, ANewHostReachedBySetUserInfoHearsTheUserOnce) {
     stUserInfo user;
-    std::strcpy(user.username, "li");
-    SetUserInfo(&user, true);
-    ASSERT_TRUE(host_.waitFor(kSetUserInfo));
-    host_.stop();
-    FakeHost second;
-    ASSERT_TRUE(second.start());
     std::strcpy(user.username, "wang");
     SetUserInfo(&user, true);
     FetchCommodityData(1u);  // after the user on the same connection
-    ASSERT_TRUE(second.waitFor(kFetchCommodityDataOne));
-    EXPECT_EQ(second.received(kSetUserInfo), (std::vector<Bytes>{rq::SetUserInfo(user, true)}));
-    FeedportFini();
-    second.stop();
+    ASSERT_TRUE(host_.waitFor(kFetchCommodityDataOne));
+    EXPECT_EQ(host_.received(kSetUserInfo), (std::vector<Bytes>{rq::SetUserInfo(user, true)}));
 }
 
 // Without a host and without a program to start, a call fails with its

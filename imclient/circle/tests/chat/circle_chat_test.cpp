@@ -6,7 +6,6 @@
 #include "circle/circle_chat.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -284,7 +283,8 @@ TEST_F(CircleChatWindowTest, OwnerAndMemberReadEachOthersMessagesWithSenderAndTi
 }
 
 // Circle chats share the writer of the one-to-one windows: a flood of long
-// messages keeps the output bounded and the window quick.
+// messages keeps the output bounded (its speed is the chat bench's
+// BM_WriteFloodIntoABoundedOutput).
 TEST_F(CircleChatWindowTest, AFloodOfLongMessagesKeepsTheOutputBounded) {
     joinCircle(false);
     CCircleChatDlg* mine = OpenCircleChatWindow(aliceChat_);
@@ -292,15 +292,12 @@ TEST_F(CircleChatWindowTest, AFloodOfLongMessagesKeepsTheOutputBounded) {
     std::string body = "行情 https://example.invalid/flood ";
     while (body.size() < 1000) body += "abcdefghij";
     constexpr int kMessages = 600;
-    const auto started = std::chrono::steady_clock::now();
     for (int i = 0; i < kMessages; ++i) {
         const std::string message = std::to_string(i) + "#" + body;
         purple_conv_chat_write(PURPLE_CONV_CHAT(aliceChat_), "bob", message.c_str(), PURPLE_MESSAGE_RECV,
                                time(nullptr));
         ASSERT_LE(mine->Output().length(), imui::kChatMaxOutputUnits + 4096) << "message " << i;
     }
-    // Generous for a loaded machine.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
     const std::wstring shown = circleOutputText(*mine);
     EXPECT_NE(shown.find(std::to_wstring(kMessages - 1) + L"#行情"), std::wstring::npos) << "the last one is shown";
     EXPECT_EQ(shown.find(L"\n0#行情"), std::wstring::npos) << "the first ones are gone";
