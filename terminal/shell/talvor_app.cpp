@@ -202,6 +202,9 @@ void CTalvorApp::PlaceMainWindow() {
     frame_->move(plat::Rect{x, y, x + r.width(), y + r.height()});
     frame_->show(maximized ? plat::ShowCommand::Maximize : plat::ShowCommand::Show);
     frame_->update();
+    // Noted once: every later start finds it noted, and a write (flushed to
+    // disk) at each of them would come before the first board.
+    if (first == 0) return;
     std::error_code ec;
     fs::create_directories(store.parent_path(), ec);
     plat::sys::writePrivateProfileString(kWorkSpaceSection, L"ApplicationFirst", L"0", store);

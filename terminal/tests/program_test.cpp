@@ -252,6 +252,28 @@ TEST_F(ProgramTest, WithTheMarkerTheFrameTakesOverFromTheLauncherAndStaysTheOnly
     EXPECT_TRUE(talvor_.running());
 }
 
+// A start after the first finds the first start noted: the settings store
+// stays the same file (each write renames a new one over it and flushes it
+// to disk, on the way to the first board).
+TEST_F(ProgramTest, ALaterStartLeavesTheSettingsStoreAsItWas) {
+    ASSERT_NO_FATAL_FAILURE(installWithMarketAndDataHost());
+    const fs::path store = shell::CTalvorApp::SettingsStore();
+    ASSERT_TRUE(plat::sys::writePrivateProfileString(shell::CTalvorApp::kWorkSpaceSection, L"ApplicationFirst", L"0",
+                                                     store));
+    struct stat before {};
+    ASSERT_EQ(::stat(store.c_str(), &before), 0);
+
+    LauncherWindow launcher;
+    ASSERT_TRUE(launcher.create(nullptr, plat::Rect{0, 0, 300, 200}, plat::ws::Frameless | plat::ws::Visible));
+    ASSERT_TRUE(talvor_.start(talvorArgs(launcher.handle()), home_, home_ / "talvor.out"));
+    ASSERT_TRUE(testkit::pumpUntil([&] { return launcher.closes == 1; }, std::chrono::seconds(60)))
+        << read(home_ / "talvor.out");
+    struct stat after {};
+    ASSERT_EQ(::stat(store.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the store was written again with what it held";
+    EXPECT_EQ(plat::sys::getPrivateProfileInt(shell::CTalvorApp::kWorkSpaceSection, L"ApplicationFirst", 1, store), 0);
+}
+
 TEST_F(ProgramTest, ACloudServiceThatDoesNotAnswerDoesNotKeepTheFrameFromTakingOver) {
     ASSERT_NO_FATAL_FAILURE(installWithMarketAndDataHost());
     // The cloud indicators' catalogue is asked of a server that never answers.

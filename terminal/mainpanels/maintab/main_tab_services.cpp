@@ -45,7 +45,10 @@ MainTabServices defaultMainTabServices() {
     };
     s.saveSelectedChannel = [](const std::string& file, const std::string& name) {
         CBrokerageList list;
-        list.Load(file);
+        // Every start reloads the channels and stores the selection it shows,
+        // which is almost always the one the file holds: the file is written
+        // (and flushed to disk) only when the selection changed.
+        if (list.Load(file) && list.GetSel() == name) return;
         list.SetSel(name);
         list.Save(file);
     };

@@ -45,7 +45,8 @@ struct MainTabServices {
 
     // The broker channel list file.
     std::function<TradeChannelList(const std::string&)> loadChannels;
-    // Stores the selected name in the list file.
+    // Stores the selected name in the list file; a file that holds that
+    // name already is left as it is.
     std::function<void(const std::string&, const std::string&)> saveSelectedChannel;
     // Starts the selected channel's program: 0 when it started, -1 when
     // there is none or it cannot run (the user was told).

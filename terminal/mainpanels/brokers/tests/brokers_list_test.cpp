@@ -12,6 +12,7 @@
 
 #include "terminal/mainpanels/brokers/broker_channels.h"
 #include "terminal/mainpanels/brokers/brokerage_list.h"
+#include "terminal/mainpanels/maintab/main_tab_services.h"
 #include "testkit/support/file_size_limit.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
@@ -169,6 +170,36 @@ TEST_F(BrokersListTest, AFileThatCannotBeWrittenAnswersFalseAndStaysAsItWas) {
     ASSERT_TRUE(back.Load(file_));
     EXPECT_EQ(back.GetCount(), 0);
     EXPECT_NE(brokersReadAll(file_).find("<sel></sel>"), std::string::npos);
+}
+
+// Every start stores the selection the trade menu shows: a file that holds
+// it already stays the same file (a save renames a new one over it, and
+// flushes it to disk, on the way to the first board); another selection,
+// or no file yet, is written.
+TEST_F(BrokersListTest, TheStoredSelectionIsWrittenOnlyWhenItChanged) {
+    const auto save = maintab::defaultMainTabServices().saveSelectedChannel;
+    ASSERT_TRUE(save);
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(file_.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const std::string kept = "<brokerage>\n<sel>B</sel>\n<item><name>A</name><exepath>/a</exepath></item>\n"
+                             "<item><name>B</name><exepath>/b</exepath></item>\n</brokerage>";
+    write(kept);
+    const auto before = inode();
+    save(file_, "B");
+    EXPECT_EQ(brokersReadAll(file_), kept);
+    EXPECT_EQ(inode(), before) << "the file was written again with the selection it held";
+
+    save(file_, "A");
+    CBrokerageList back;
+    ASSERT_TRUE(back.Load(file_));
+    EXPECT_EQ(back.GetSel(), "A");
+    EXPECT_EQ(back.GetCount(), 2);
+
+    fs::remove(file_);
+    save(file_, "");
+    EXPECT_TRUE(fs::exists(file_)) << "a missing file is made, as before";
 }
 
 class BrokersLaunchTest : public BrokersListTest {
