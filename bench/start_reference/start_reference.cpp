@@ -4,10 +4,15 @@
 // same kinds: codes, Chinese names, prices, percentages, 万/亿 amounts and
 // dates). On its first painted frame it prints
 // "start to painted frame: <a> ms from the process's start" and ends.
+// With "--at-main" it prints "start to main: <a> ms from the process's
+// start" on its main's first line and ends there: the yardstick of a
+// program's loading (Qt's libraries mapped and bound, their static objects
+// made) up to its main.
 // Plain Qt on purpose: nothing of this project's own drawing or libraries
 // (only the process clock the terminal's figure is read on).
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include <QApplication>
@@ -82,6 +87,11 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--at-main") == 0) {
+        std::printf("start to main: %lld ms from the process's start\n",
+                    plat::sys::millisecondsSinceProcessStart().value_or(-1));
+        return 0;
+    }
     QApplication application(argc, argv);
     Board board;
     board.resize(1920, 1080);
