@@ -18,6 +18,11 @@ extern "C" {
 FEEDGATE_API int FeedportInit();
 // Ends the connection; the next data-API call connects again.
 FEEDGATE_API void FeedportFini();
+// Starts the host when none serves the pipe or is getting ready, without
+// waiting for it, for a program that will soon make its first call and has
+// other work before it: the host's own start then runs beside that work.
+// 0 when no host could be started (logged), 1 otherwise.
+FEEDGATE_API int FeedportStartHost();
 }
 
 // UpdateStaticData and UpdateStaticDataEx are also exported under their

@@ -41,6 +41,32 @@ int HostLauncher::starts() const {
     return starts_;
 }
 
+bool HostLauncher::startLocked() {
+    // A program closing on a stop signal starts no host: a log-out stops the
+    // host with everything else, and one started by the close would outlive
+    // the session.
+    if (plat::sys::stopSignalCame()) {
+        WriteLog("[I] %s(%d): closing on a stop signal; no data host started", "DataProcessor::_OpenPipe",
+                 __LINE__);
+        return false;
+    }
+    plat::sys::Process host;
+    if (!host.start({program_.string()})) {
+        WriteLog("[E] %d %s(%d): %s", errno, "DataProcessor::_OpenPipe", __LINE__, program_.c_str());
+        return false;
+    }
+    last_ = std::move(host);
+    ++starts_;
+    return true;
+}
+
+bool HostLauncher::startAhead() {
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) return true;
+    if (pipelink_find(pipeName_.c_str()) || last_.running()) return true;
+    return startLocked();
+}
+
 bool HostLauncher::ensureServed(Clock::time_point deadline) {
     const Clock::time_point since = Clock::now();
     std::unique_lock lock(mutex_, std::defer_lock);
@@ -59,21 +85,7 @@ bool HostLauncher::ensureServed(Clock::time_point deadline) {
         if (!last_.running()) {  // reaps a host that ended
             // A host that ended may have left because another one serves now.
             if (startedHere || pipelink_find(pipeName_.c_str())) break;
-            // A program closing on a stop signal starts no host: a log-out
-            // stops the host with everything else, and one started by the
-            // close would outlive the session.
-            if (plat::sys::stopSignalCame()) {
-                WriteLog("[I] %s(%d): closing on a stop signal; no data host started", "DataProcessor::_OpenPipe",
-                         __LINE__);
-                return false;
-            }
-            plat::sys::Process host;
-            if (!host.start({program_.string()})) {
-                WriteLog("[E] %d %s(%d): %s", errno, "DataProcessor::_OpenPipe", __LINE__, program_.c_str());
-                return false;
-            }
-            last_ = std::move(host);
-            ++starts_;
+            if (!startLocked()) return false;
             startedHere = true;
             continue;
         }

@@ -8,7 +8,9 @@
 // wait for a host that neither serves nor ends. A host an earlier call
 // started and left getting ready is waited for by the next call, never
 // joined by a second one. A program that is closing on a stop signal
-// (plat::sys::stopSignalCame) starts none.
+// (plat::sys::stopSignalCame) starts none. A caller that knows the host
+// will soon be needed starts it ahead (startAhead) and goes on with its own
+// work; the first call then waits only for what is left of its start.
 
 #include <chrono>
 #include <filesystem>
@@ -31,11 +33,21 @@ public:
     // True once the pipe is served; false when the program cannot be started,
     // ends without serving, or `deadline` passes first (each logged).
     bool ensureServed(Clock::time_point deadline = Clock::time_point::max());
+    // Starts the program when the pipe is missing and no host this launcher
+    // started is still getting ready, without waiting for its readiness.
+    // True when a host serves, is getting ready or was started here; false
+    // when the program cannot be started or a stop signal came. While
+    // another caller is inside ensureServed (starting or awaiting a host)
+    // nothing is done and true is given: that caller sees to the host.
+    bool startAhead();
 
     // Programs started so far (tests).
     int starts() const;
 
 private:
+    // Starts the program; the caller holds mutex_.
+    bool startLocked();
+
     const std::wstring pipeName_;
     mutable std::mutex mutex_;
     std::filesystem::path program_;

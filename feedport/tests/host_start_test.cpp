@@ -1,6 +1,7 @@
 // Starting the host program: at most one start when the pipe is missing,
-// also with two threads at once or a host still getting ready from an earlier
-// call; a wait for the host's readiness; a missing program fails at once.
+// also with two threads at once, a host still getting ready from an earlier
+// call or one started ahead; a wait for the host's readiness; a missing
+// program fails at once.
 
 #include <fstream>
 #include <signal.h>
@@ -83,8 +84,9 @@ TEST_F(HostStart, NoHostIsStartedOnceAStopSignalCame) {
             launcher.setProgram(host());
             if (plat::sys::stopSignalPipe() < 0) std::_Exit(2);
             ::raise(SIGTERM);
+            const bool started = launcher.startAhead();
             const bool served = launcher.ensureServed();
-            std::_Exit(!served && launcher.starts() == 0 && startedHosts().empty() ? 0 : 1);
+            std::_Exit(!started && !served && launcher.starts() == 0 && startedHosts().empty() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -151,6 +153,37 @@ TEST_F(HostStart, AHostStillGettingReadyIsWaitedForNotJoinedByASecond) {
     wait.join();
     EXPECT_TRUE(served);
     EXPECT_EQ(launcher.starts(), 1);
+    EXPECT_EQ(startedHosts().size(), 1u);
+    EXPECT_EQ(testkit::livingChildren("Feedhost").size(), 1u);
+}
+
+// A host started ahead (the launcher starts it as the sign-in is accepted)
+// comes up beside the caller's own work: the start does not wait for its
+// readiness, a second start ahead and the first call start no other host,
+// and that call is served by it once it is ready. With a host serving,
+// nothing is started.
+TEST_F(HostStart, AHostStartedAheadServesTheFirstCall) {
+    const auto hold = home_->path() / "host-hold";
+    std::ofstream(hold) << "x";
+    FeedportFini();
+    DataProcessor::Instance().launcher().setProgram(host());
+    const int starts = DataProcessor::Instance().launcher().starts();
+    // The host is held before it serves: a start that waited for it would
+    // not come back.
+    EXPECT_EQ(FeedportStartHost(), 1);
+    EXPECT_EQ(FeedportStartHost(), 1);
+    ASSERT_TRUE(eventually([&] { return startedHosts().size() == 1; }));
+    EXPECT_FALSE(pipelink_find(string2wstring(kPipeName).c_str()));
+    std::atomic<int> answered{-2};
+    std::thread call([&] {
+        PipeBuffer reply;
+        answered = DataProcessor::Instance().Ask(&reply, request::Empty(kCheckDB));
+    });
+    std::filesystem::remove(hold);
+    call.join();
+    EXPECT_EQ(answered.load(), 8);
+    EXPECT_EQ(FeedportStartHost(), 1);
+    EXPECT_EQ(DataProcessor::Instance().launcher().starts(), starts + 1);
     EXPECT_EQ(startedHosts().size(), 1u);
     EXPECT_EQ(testkit::livingChildren("Feedhost").size(), 1u);
 }

@@ -29,6 +29,12 @@ struct DataService {
     std::function<bool(const std::string& archive)> apply;  // archive accepted
     std::function<void(const stUserInfo&)> setUserInfo;
     std::function<int()> closeDb;
+    // The data host started, not awaited, once the sign-in is accepted:
+    // every accepted sign-in goes on to the data window, whose first call
+    // needs the host, so the host's own start runs beside the rest of the
+    // sign-in and the data window's version check instead of before the
+    // user's hand-over.
+    std::function<void()> startHost;
 
     template <class Visit>
     static constexpr void forEachMember(Visit&& visit) {
@@ -37,6 +43,7 @@ struct DataService {
         visit("apply", &DataService::apply, root);
         visit("setUserInfo", &DataService::setUserInfo, root);
         visit("closeDb", &DataService::closeDb, root);
+        visit("startHost", &DataService::startHost, root);
     }
 };
 static_assert(plat::hooks::namesEveryMember<DataService>());

@@ -103,6 +103,8 @@ protected:
         app->m_settings.userTypeService = server_.baseUrl();
         app->m_settings.allowPlainHttpLogin = true;  // the test host is plain http
         app->m_dnsServers.clear();
+        // The data host is started once a sign-in is accepted, never before.
+        app->dataService.startHost = [this] { ++hostStarts_; };
         return app;
     }
 
@@ -132,6 +134,7 @@ protected:
     testkit::LoginRoutes routes_;
     testkit::HttpServer server_;
     std::vector<std::wstring> boxes_;
+    int hostStarts_ = 0;
 };
 
 TEST_F(LauncherWindowsTest, OwnAccountSignsInWithTrimmedGbkTextAndIsRemembered) {
@@ -166,6 +169,7 @@ TEST_F(LauncherWindowsTest, OwnAccountSignsInWithTrimmedGbkTextAndIsRemembered) 
     ASSERT_TRUE(list.FindUser(kZhangSan, user, ""));
     EXPECT_EQ(user.password, "pa ss~*");
     EXPECT_TRUE(list.GetAutoLogin());  // no record before: the box starts checked
+    EXPECT_EQ(hostStarts_, 1);
     EXPECT_EQ(CTokenReader(install_ / "token.dat").GetUserName(), kZhangSanUtf8);
     std::ifstream from(install_ / "from.txt");
     std::string type;
@@ -197,6 +201,7 @@ TEST_F(LauncherWindowsTest, RejectedPasswordKeepsTheDialogAndTheList) {
     ASSERT_TRUE(savedList().FindUser(kZhangSan, user, ""));
     EXPECT_EQ(user.password, "wrong");
     EXPECT_FALSE(fs::exists(install_ / "token.dat"));
+    EXPECT_EQ(hostStarts_, 0);
 }
 
 TEST_F(LauncherWindowsTest, LeavingAChangedAccountFieldFillsTheRememberedPassword) {
@@ -304,6 +309,7 @@ TEST_F(LauncherWindowsTest, AutoLoginWithoutPasswordAsksForIt) {
     });
     EXPECT_EQ(dialog.run(nullptr), plat::IDCANCEL);
     EXPECT_EQ(boxes_, std::vector<std::wstring>{L"密码不能为空！"});
+    EXPECT_EQ(hostStarts_, 0);
 }
 
 TEST_F(LauncherWindowsTest, GuestAccountIsShownThenSignedIn) {
@@ -323,6 +329,7 @@ TEST_F(LauncherWindowsTest, GuestAccountIsShownThenSignedIn) {
     EXPECT_EQ(boxes_[0], L"用户名：guest42  密码：gpw42");
     EXPECT_EQ(savedList().GetCurrentUser(), "guest42");
     EXPECT_TRUE(savedList().GetAutoLogin());
+    EXPECT_EQ(hostStarts_, 1);
 }
 
 TEST_F(LauncherWindowsTest, OutsideAccountThroughTheBrowserPageThenItsStoredToken) {
@@ -358,6 +365,7 @@ TEST_F(LauncherWindowsTest, OutsideAccountThroughTheBrowserPageThenItsStoredToke
     EXPECT_EQ(list.GetCurrentUser(), "qqfan");
     EXPECT_TRUE(list.GetAutoLogin());
     EXPECT_EQ(CTokenReader(install_ / "token.dat").GetUserName(), "qqfan");
+    EXPECT_EQ(hostStarts_, 1);
 
     // The next start signs the outside account in by its stored token,
     // without the page.
@@ -368,6 +376,7 @@ TEST_F(LauncherWindowsTest, OutsideAccountThroughTheBrowserPageThenItsStoredToke
     EXPECT_EQ(second.run(nullptr), plat::IDOK);
     EXPECT_EQ(pages, 1);
     EXPECT_EQ(CTokenReader(install_ / "token.dat").GetUserName(), "qqfan");
+    EXPECT_EQ(hostStarts_, 2);
 }
 
 TEST_F(LauncherWindowsTest, ClosingThePageWindowEndsTheBrowserAndKeepsTheList) {

@@ -111,6 +111,7 @@ void CTalvorLoginDlg::message(const std::wstring& text, unsigned icon) {
 }
 
 int CTalvorLoginDlg::run(plat::ipc::SingleInstance* instance) {
+    app_.awaitLoginPictures();
     plat::Size size{kTemplateWidth, kTemplateHeight};
     if (!app_.m_loginBackground.isNull()) size = app_.m_loginBackground.size();
     auto shown = std::move(onShown);
@@ -355,9 +356,14 @@ bool CTalvorLoginDlg::LoginExchange(const LoginRequest& request, const std::stri
         if (result.attempt >= 0) account_.setFocus();
         return false;
     }
+    signedIn();
+    return true;
+}
+
+void CTalvorLoginDlg::signedIn() {
     const plat::Rect r = windowRect();
     app_.SetDialogRect(r.left, r.top, r.right, r.bottom);
-    return true;
+    if (app_.dataService.startHost) app_.dataService.startHost();
 }
 
 void CTalvorLoginDlg::OnLogin() {
@@ -455,8 +461,7 @@ int CTalvorLoginDlg::OutsideExchange(const LoginRequest& request) {
         message(result.message, plat::MB_ICONERROR);
         return 2;
     }
-    const plat::Rect r = windowRect();
-    app_.SetDialogRect(r.left, r.top, r.right, r.bottom);
+    signedIn();
     launcherLog().Write(L"用户验证成功.");
     return 0;
 }

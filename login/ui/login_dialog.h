@@ -111,6 +111,9 @@ private:
     LoginExchangeResult ExchangeBesideUi(const LoginRequest& request, const std::string& logUrl, ExchangeKind kind);
     bool LoginExchange(const LoginRequest& request, const std::string& logUrl, bool outside);
     int OutsideExchange(const LoginRequest& request);
+    // An accepted sign-in: the window's place kept for the data window and
+    // the data host started for its hand-over.
+    void signedIn();
     void fillPassword();
     void showAbout();
     void onTabKey();
