@@ -7,6 +7,7 @@
 #include "feedgate/api/feedgate_api.h"
 #include "feedgate/api/service_end.h"
 #include "feedgate/api/service_hooks.h"
+#include "feedgate/api/service_stores.h"
 #include "qvutility.h"
 
 namespace feedhost {
@@ -282,7 +283,14 @@ void FeedgateService::CancelBackgroundTask(int task) {
 
 void FeedgateService::StartUp() {
     try {
-        locked([] { ::FetchMarketStatus(0); });
+        // The local stores are opened and prepared in the same hold as the
+        // managers are built: no client's call comes between, so none finds
+        // them half prepared, and a CloseDB of the launcher never precedes
+        // an opening that would leave them open for the terminal.
+        locked([] {
+            ::FetchMarketStatus(0);
+            ::OpenLocalStores();
+        });
         // The start check: every entry of the data service's structs is
         // filled once it has started; an empty one is a wiring fault.
         const std::vector<std::string> unset = locked([] { return ::UnsetDataServiceHooks(); });

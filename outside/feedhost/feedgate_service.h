@@ -124,7 +124,9 @@ public:
     void CancelBackgroundTask(int task) override;
 
     // The heavy start-up: the first use of the data API builds the managers
-    // and starts the network IO, which connects to the market-data servers.
+    // and starts the network IO, which connects to the market-data servers;
+    // the local stores are opened and prepared with it, before a client's
+    // first call needs them.
     // Taken under the lock like every other first call, so that a client's
     // call that waits for the start-up never holds the lock the start-up
     // may need.

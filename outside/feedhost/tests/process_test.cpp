@@ -287,6 +287,36 @@ TEST_F(FeedhostProcess, StartsWithEveryDataServiceHookFilled) {
     EXPECT_EQ(line, "Feedhost::StartUp, hooks left empty: none");
 }
 
+// The start-up opens and prepares the local stores before any client asks
+// (the client database gains its added column and backup tables), so that
+// a start's first call, the launcher's hand-over of the user, and the
+// launcher's CloseDB behind it do not wait for that preparation.
+TEST_F(FeedhostProcess, ItsStartUpPreparesTheLocalStoresBeforeAnyCall) {
+    const testkit::world::World world(testkit::world::WorldConfig::small());
+    testkit::marketsim::MarketSim sim(world);
+    ASSERT_NO_FATAL_FAILURE(installWithMarket(world, sim));
+    const auto prepared = [this] {
+        sqlite3* db = nullptr;
+        bool found = false;
+        if (sqlite3_open_v2((root_ / "Data" / "talvor_client.dat").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_stmt* q = nullptr;
+            const char* sql =
+                "select (select count(*) from sqlite_master where name = 'block_info_bak') + "
+                "(select count(*) from pragma_table_info('block_info') where name = 'fld_Groupid');";
+            if (sqlite3_prepare_v2(db, sql, -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
+                found = sqlite3_column_int(q, 0) == 2;
+            sqlite3_finalize(q);
+        }
+        sqlite3_close(db);
+        return found;
+    };
+    ASSERT_FALSE(prepared());
+    startFirst();
+    ASSERT_TRUE(waitFor([&] { return !startCheckLine(root_).empty(); }, 60s)) << "no start check written";
+    EXPECT_TRUE(prepared());
+}
+
 // The launcher hands the user over with the synchronisation of the user's
 // groups, then asks CloseDB before it starts the terminal: the answer does
 // not wait for the synchronisation's web service, and the synchronisation
