@@ -2,14 +2,17 @@
 // pre-market data and starts the main program. The process ends when the
 // last of its windows closes.
 #include <cstdio>
+#include <execinfo.h>
 #include <string>
 #include <thread>
 
 #include "crumbkeep_loader.h"
 #include "data_update.h"
 #include "feedgate/api/feedgate_api.h"
+#include "feedport.h"
 #include "http_client.h"
 #include "launcher_app.h"
+#include "login_log.h"
 #include "system/system.h"
 #include "ui/application.h"
 #include "ui/font.h"
@@ -27,6 +30,7 @@ int main(int argc, char** argv) {
     login::ui::CTalvorLoginApp& app = login::ui::theApp();
     app.dataService.checkDb = [] { return CheckDB(); };
     app.dataService.closeDb = [] { return CloseDB(); };
+    app.dataService.startHost = [] { FeedportStartHost(); };
     app.dataService.setUserInfo = [](const stUserInfo& info) { SetUserInfo(&info, true); };
     app.dataService.apply = [&app](const std::string& archive) {
         return login::ApplyDataArchive(app.m_installFolder / login::kFeedportFile, archive);
@@ -37,7 +41,15 @@ int main(int argc, char** argv) {
         return 0;
     }
     // libcurl is mapped beside the start's steps before the update check,
-    // whose request would wait for it.
+    // whose request would wait for it. That thread holds the loader's lock
+    // while it maps libcurl's libraries, so what the steps themselves load
+    // on the way is loaded first: the unwinder that the crash handler's
+    // installation loads for its backtrace, and the code page converter of
+    // the log's first line (at a load of 4, the crash handler alone waited
+    // 100 ms for libcurl).
+    void* frame[1];
+    ::backtrace(frame, 1);
+    WideToAnsi(L"检查");
     std::thread httpLibrary(HttpOpenLibrary);
     app.InitInstance();
     httpLibrary.join();

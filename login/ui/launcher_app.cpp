@@ -1,6 +1,7 @@
 #include "launcher_app.h"
 
 #include <memory>
+#include <system_error>
 
 #include "crash_dump.h"
 #include "folder_migration.h"
@@ -78,10 +79,27 @@ void CTalvorLoginApp::RecheckProxy() {
 void CTalvorLoginApp::loadPictures() {
     const std::string login = orDefault(m_descriptor.GetBkgndLogin(), "bg-login.gif");
     const std::string update = orDefault(m_descriptor.GetBkgndUpdate(), "bg-update.gif");
-    m_loginBackground = plat::Image::load(m_installFolder / login);
     m_updateBackground = plat::Image::load(m_installFolder / update);
-    m_sinaIcon = plat::Image::load(m_installFolder / "sys" / "pic" / "sina.ico");
-    m_qqIcon = plat::Image::load(m_installFolder / "sys" / "pic" / "qq.ico");
+    auto read = [folder = m_installFolder, login] {
+        return LoginPictures{plat::Image::load(folder / login), plat::Image::load(folder / "sys" / "pic" / "sina.ico"),
+                             plat::Image::load(folder / "sys" / "pic" / "qq.ico")};
+    };
+    try {
+        loginPictures_ = std::async(std::launch::async, read);
+    } catch (const std::system_error&) {
+        // No thread to spare: read here, as the window would need them.
+        std::promise<LoginPictures> now;
+        now.set_value(read());
+        loginPictures_ = now.get_future();
+    }
+}
+
+void CTalvorLoginApp::awaitLoginPictures() {
+    if (!loginPictures_.valid()) return;
+    LoginPictures pictures = loginPictures_.get();
+    m_loginBackground = std::move(pictures.background);
+    m_sinaIcon = std::move(pictures.sina);
+    m_qqIcon = std::move(pictures.qq);
 }
 
 bool CTalvorLoginApp::otherInstanceRaised() {
@@ -176,6 +194,7 @@ std::string CTalvorLoginApp::ShowOutsidePage(const std::string& url, const std::
 }
 
 int CTalvorLoginApp::ExitInstance() {
+    awaitLoginPictures();  // a start that ended early never opened the login window
     launcherLog().Write(L"TalvorLogin Exited.\n");
     HttpGlobalCleanup();
     ownInstance_.reset();

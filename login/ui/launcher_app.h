@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -69,8 +70,14 @@ public:
     std::array<stHttpConnection, 4> connectionAttempts() const;
     stHttpConnection modeConnection() const { return connectionAttempts()[m_connectionMode & 3]; }
 
-    // The two backgrounds and the two outside-account icons of the install folder.
+    // The two backgrounds and the two outside-account icons of the install
+    // folder. The software check's window shows only the update background:
+    // the login window's three pictures are read beside the start's steps
+    // (the icons' reader is a plug-in, which waits for the loader while
+    // libcurl's thread maps its libraries) and are in the fields once
+    // awaitLoginPictures has returned.
     void loadPictures();
+    void awaitLoginPictures();
     // The outside login's page in the browser host: the account it reported,
     // or "" when the user closed it.
     std::string ShowOutsidePage(const std::string& url, const std::wstring& caption);
@@ -79,6 +86,10 @@ private:
     bool otherInstanceRaised();
     void runDefaultWindows();
 
+    struct LoginPictures {
+        plat::Image background, sina, qq;
+    };
+    std::future<LoginPictures> loginPictures_;
     plat::Rect dialogRect_;
     std::unique_ptr<plat::ipc::SingleInstance> ownInstance_;  // held until the launcher ends
 };
