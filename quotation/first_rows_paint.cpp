@@ -1,6 +1,7 @@
 #include "first_rows_paint.h"
 
 #include <chrono>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct FirstPaint {
     // waiting for one.
     bool rowsPainted = false;
     std::vector<std::function<void()>> putOff;
+    // The quote lists awaiting their page, and the work waiting for them.
+    std::set<const void*> pagesAwaited;
+    std::vector<std::function<void()>> afterPages;
 };
 
 FirstPaint& firstPaint() {
@@ -34,7 +38,36 @@ void releasePutOff() {
     for (std::function<void()>& task : tasks) plat::Application::postTask(std::move(task));
 }
 
+// Posts the work waiting for the awaited pages to the loop's next turn.
+void releaseAfterPages() {
+    std::vector<std::function<void()>> tasks;
+    tasks.swap(firstPaint().afterPages);
+    for (std::function<void()>& task : tasks) plat::Application::postTask(std::move(task));
+}
+
 }  // namespace
+
+void NotePageAwaited(const void* list, bool awaited) {
+    if (awaited) firstPaint().pagesAwaited.insert(list);
+    else firstPaint().pagesAwaited.erase(list);
+}
+
+bool PageAwaited() { return !firstPaint().pagesAwaited.empty(); }
+
+void AfterAwaitedPages(std::function<void()> task) {
+    if (!task) return;
+    if (!PageAwaited()) {
+        plat::Application::postTask(std::move(task));
+        return;
+    }
+    firstPaint().afterPages.push_back(std::move(task));
+    plat::Application::postTaskAfter(kPutOffAtTheLatest, releaseAfterPages);
+}
+
+void NoteGridPainted() {
+    const FirstPaint& s = firstPaint();
+    if (!s.afterPages.empty() && s.pagesAwaited.empty()) releaseAfterPages();
+}
 
 void SetFirstRowsPaintedHandler(std::function<void()> handler) {
     FirstPaint& s = firstPaint();

@@ -698,6 +698,9 @@ plat::LResult CGridCtrlEx::handleMessage(plat::Message& msg) {
             break;
         case plat::WM_PAINT: {
             const plat::LResult painted = CGridCtrl::handleMessage(msg);
+            // The rankings waiting for the pages go before the work put off
+            // for the first rows.
+            qvquote::NoteGridPainted();
             if (qvquote::FirstRowsPaintAwaited() && showsRows()) qvquote::NoteRowsPainted();
             return painted;
         }

@@ -156,13 +156,21 @@ void CQuotationBoard::fetchgoodsdata(link_message_info info) {
         // list of the same page, they would hold the list's page (the rows
         // the user waits for) until the whole market is ranked; so at the
         // start they are asked for once every pane of the page has asked
-        // for its own data.
+        // for its own data. A list whose page is still on its way goes first
+        // again: the host answers one call at a time, and the rankings' call,
+        // made on the UI thread, would come before the list's paint and its
+        // fetch of the page when it arrives.
         if (!m_rankingsPutOff) {
             m_rankingsPutOff = true;
             plat::Application::postTask([this, alive = std::weak_ptr<int>(m_lifetime)] {
                 if (alive.expired()) return;
-                m_rankingsPutOff = false;
-                askForRankings();
+                auto ask = [this, alive] {
+                    if (alive.expired()) return;
+                    m_rankingsPutOff = false;
+                    askForRankings();
+                };
+                if (qvquote::PageAwaited()) qvquote::AfterAwaitedPages(std::move(ask));
+                else ask();
             });
         }
         return;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "data_api.h"
+#include "first_rows_paint.h"
 #include "grid_ctrl_ex.h"
 #include "host_window.h"
 #include "perf_trace.h"
@@ -282,6 +283,7 @@ template class CQuotationDataBase<CBoardCondition>;
 CQuotationData::CQuotationData(IDataCallback* callback) : CQuotationDataBase(DATATYPE_SORT, callback) {}
 
 CQuotationData::~CQuotationData() {
+    NotePageAwaited(this, false);
     unsubscribe();
     ForceDeallocPerformace(m_nTrace);
 }
@@ -312,6 +314,9 @@ void CQuotationData::ChangeCondition(CQuotationCondition& condition) {
     ProcData(false, 1, -1, result);
     invalidateGrids(false);
     if (complete(result)) DeallocPerformance(m_nTrace);
+    // At the start a page that did not come whole is on its way: the data
+    // service asked the market and announces it.
+    NotePageAwaited(this, FirstBoardAwaited() && !complete(result));
 }
 
 void CQuotationData::onSignal(bool push, const std::vector<std::uint32_t>& ids) {
@@ -332,6 +337,7 @@ void CQuotationData::onSignal(bool push, const std::vector<std::uint32_t>& ids) 
                       : nullptr;
     ProcData(push, 1, -1, result);
     invalidateGrids(false);
+    NotePageAwaited(this, false);
 }
 
 void CQuotationData::push_Data(const std::vector<std::uint32_t>& ids, eDataType_T, eTimePeriod_T, int, std::uint64_t,

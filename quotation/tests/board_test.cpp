@@ -98,6 +98,75 @@ TEST_F(Board, AtTheStartAQuoteListsPageIsAskedForBeforeTheRankings) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(list(i)->GetRowCount(), 8) << "list " << i;
 }
 
+// At the start a quote list whose page did not come whole waits for it (the
+// data host asks the market and announces the page): the rankings are asked
+// for only once the list fetched it again and a grid painted, so that the
+// host's answer to them comes after the list's page and not before the paint
+// of its rows. A page with no list, or a list whose page came whole, has the
+// rankings asked for as the page opens; and a page that comes empty (an empty
+// block) lets them go as well.
+TEST_F(Board, AtTheStartAListsPageOnItsWayIsFetchedBeforeTheRankings) {
+    struct Case {
+        const char* what;
+        bool list;
+        bool firstPageWhole;
+        int membersLater;
+    } cases[] = {
+        {"no quote list", false, true, 40},
+        {"the list's page came whole", true, true, 40},
+        {"the list's page on its way", true, false, 40},
+        {"the list's page on its way comes empty", true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvquote::SetFirstRowsPaintedHandler([] {});
+        struct Reset {
+            ~Reset() { qvquote::SetFirstRowsPaintedHandler(nullptr); }
+        } reset;
+        bool arrived = c.firstPageWhole;
+        int members = 40;
+        api_.sorts.clear();
+        api_.page = [&](const test::SortRequest& r) {
+            if (!arrived) return std::make_shared<stQuoteListFetchData>();
+            const int rows = std::max(0, std::min(r.rows, members - static_cast<int>(r.start)));
+            return test::makePage(r.titles, rows, r.start);
+        };
+        openBoard(1200, 300);
+        if (c.list) {
+            list_ = std::make_unique<CQuotation>();
+            ASSERT_TRUE(list_->Create(host_.get()));
+            list_->SetRect(plat::Rect{0, 300, 1200, 500});
+            list_->fetchgoodsdata({0, kBlock});
+        }
+        auto fullSorts = [&] {
+            return std::count_if(api_.sorts.begin(), api_.sorts.end(), [](const test::SortRequest& r) { return r.fullSort; });
+        };
+        host_->grab();
+        ASSERT_TRUE(testkit::pumpPosted());
+        if (c.firstPageWhole) {
+            EXPECT_EQ(fullSorts(), 1) << "asked for as the page opens";
+        } else {
+            EXPECT_EQ(fullSorts(), 0) << "asked for while the list's page is on its way";
+            // The host announces the page from its own thread; the page's
+            // host hands the message to the list.
+            arrived = true;
+            members = c.membersLater;
+            api_.pull[DATATYPE_SORT]({kBlock}, DATATYPE_SORT, PERIOD_NONE, 0, 0, 0, 0, 0);
+            const std::size_t listFetches = api_.sorts.size();
+            EXPECT_EQ(fullSorts(), 0) << "asked for before the list's rows were painted";
+            host_->grab();
+            ASSERT_TRUE(testkit::pumpPosted());
+            ASSERT_EQ(fullSorts(), 1) << "the rankings after the paint";
+            EXPECT_TRUE(api_.sorts.back().fullSort);
+            EXPECT_GE(api_.sorts.size(), listFetches + 1);
+        }
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(list(i)->GetRowCount(), 8) << "list " << i;
+        list_.reset();
+        board_.reset();
+        host_.reset();
+    }
+}
+
 TEST_F(Board, LayoutOfThreeByTwo) {
     openBoard(300, 400);
     EXPECT_EQ(board_->GetFrame().width(), 294);
