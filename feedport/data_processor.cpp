@@ -96,6 +96,7 @@ int DataProcessor::_Connect() { return connectWithin(kConnectWait); }
 int DataProcessor::connectWithin(std::chrono::milliseconds wait) {
     const int connected = pipelink_connect(pipeName().c_str(), static_cast<int>(std::max<std::int64_t>(wait.count(), 1)),
                                            &DataProcessor::OnPipeMessage, this);
+    if (connected > 0) launcher_.markUsed();
     if (connected < 0) {
         char why[256];
         pipelink_refusal(why, sizeof why);

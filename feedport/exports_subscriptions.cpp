@@ -15,6 +15,7 @@ FEEDGATE_API CTheCriticalSection g_criticalsection;
 int FeedportInit() { return DataProcessor::Instance().Init(); }
 void FeedportFini() { DataProcessor::Instance().Fini(); }
 int FeedportStartHost() { return DataProcessor::Instance().launcher().startAhead() ? 1 : 0; }
+void FeedportEndUnusedHost() { DataProcessor::Instance().launcher().endUnusedHost(); }
 
 boost::signals2::connection AttendDataPullRegister(eDataType_T type, const DataArrivalSlot& slot) {
     return DataProcessor::Instance().AttendDataPullRegister(type, slot);

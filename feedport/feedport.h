@@ -23,6 +23,10 @@ FEEDGATE_API void FeedportFini();
 // other work before it: the host's own start then runs beside that work.
 // 0 when no host could be started (logged), 1 otherwise.
 FEEDGATE_API int FeedportStartHost();
+// Ends the host FeedportStartHost started when nothing of this process has
+// used it since, and waits a while for its end: the launcher's sign-in did
+// not succeed, and no host of the launcher may outlive it then.
+FEEDGATE_API void FeedportEndUnusedHost();
 }
 
 // UpdateStaticData and UpdateStaticDataEx are also exported under their

@@ -16,6 +16,8 @@ namespace {
 constexpr std::chrono::milliseconds kQuickPoll{3};
 constexpr std::chrono::milliseconds kSlowPoll{50};
 constexpr std::chrono::seconds kQuickPollFor{2};
+// How long the end of an unused host is waited for.
+constexpr std::chrono::seconds kEndWait{5};
 
 void pauseAfter(HostLauncher::Clock::time_point since) {
     const bool quick = HostLauncher::Clock::now() - since < kQuickPollFor;
@@ -64,7 +66,19 @@ bool HostLauncher::startAhead() {
     std::unique_lock lock(mutex_, std::try_to_lock);
     if (!lock.owns_lock()) return true;
     if (pipelink_find(pipeName_.c_str()) || last_.running()) return true;
-    return startLocked();
+    const bool started = startLocked();
+    startedAheadUnused_ = started;
+    return started;
+}
+
+void HostLauncher::markUsed() { startedAheadUnused_ = false; }
+
+void HostLauncher::endUnusedHost() {
+    std::lock_guard lock(mutex_);
+    if (!startedAheadUnused_.exchange(false) || !last_.running()) return;
+    last_.terminate();
+    // A host that has not served anyone ends at once on the signal.
+    last_.wait(kEndWait);
 }
 
 bool HostLauncher::ensureServed(Clock::time_point deadline) {
@@ -79,6 +93,7 @@ bool HostLauncher::ensureServed(Clock::time_point deadline) {
     // A host started by an earlier call that is still getting ready is
     // waited for, not joined by a second one: two hosts starting at once
     // race for the pipe, and a caller may see neither settled in time.
+    startedAheadUnused_ = false;
     bool startedHere = false;
     for (;;) {
         if (pipelink_find(pipeName_.c_str())) return true;

@@ -12,6 +12,7 @@
 // will soon be needed starts it ahead (startAhead) and goes on with its own
 // work; the first call then waits only for what is left of its start.
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -40,6 +41,13 @@ public:
     // another caller is inside ensureServed (starting or awaiting a host)
     // nothing is done and true is given: that caller sees to the host.
     bool startAhead();
+    // A client connected to the host: a host started ahead is in use from
+    // now on.
+    void markUsed();
+    // Ends the host that startAhead started when no call or connection of
+    // this process has used it since (the launcher's sign-in did not
+    // succeed), and waits a while for its end. Any other host is left alone.
+    void endUnusedHost();
 
     // Programs started so far (tests).
     int starts() const;
@@ -52,6 +60,7 @@ private:
     mutable std::mutex mutex_;
     std::filesystem::path program_;
     plat::sys::Process last_;  // the host last started; reaped once it ends
+    std::atomic<bool> startedAheadUnused_{false};
     int starts_ = 0;
 };
 

@@ -188,6 +188,26 @@ TEST_F(HostStart, AHostStartedAheadServesTheFirstCall) {
     EXPECT_EQ(testkit::livingChildren("Feedhost").size(), 1u);
 }
 
+// A host started ahead that nothing of this process has used is ended by
+// FeedportEndUnusedHost (the launcher's sign-in did not succeed); once a
+// call has reached it, it is left serving.
+TEST_F(HostStart, AnUnusedHostStartedAheadIsEndedAndAUsedOneKept) {
+    FeedportFini();
+    DataProcessor::Instance().launcher().setProgram(host());
+    EXPECT_EQ(FeedportStartHost(), 1);
+    ASSERT_TRUE(eventually([&] { return startedHosts().size() == 1; }));
+    FeedportEndUnusedHost();
+    EXPECT_TRUE(testkit::livingChildren("Feedhost").empty());
+
+    EXPECT_EQ(FeedportStartHost(), 1);
+    PipeBuffer reply;
+    EXPECT_EQ(DataProcessor::Instance().Ask(&reply, request::Empty(kCheckDB)), 8);
+    FeedportEndUnusedHost();
+    EXPECT_EQ(testkit::livingChildren("Feedhost").size(), 1u);
+    EXPECT_TRUE(pipelink_find(string2wstring(kPipeName).c_str()));
+    EXPECT_EQ(startedHosts().size(), 2u);
+}
+
 // The first call of a process without a host starts it from the library's
 // folder and is then delivered; calls of other threads wait for it.
 TEST_F(HostStart, FirstCallsStartTheHostAndAreDelivered) {

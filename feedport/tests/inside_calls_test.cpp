@@ -97,7 +97,7 @@ TEST(Exports, TheApiAndNothingElse) {
     void* library = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << ::dlerror();
     for (const char* name :
-         {"FeedportInit", "FeedportFini", "FeedportStartHost", "UpdateStaticData", "UpdateStaticDataEx", "g_criticalsection",
+         {"FeedportInit", "FeedportFini", "FeedportStartHost", "FeedportEndUnusedHost", "UpdateStaticData", "UpdateStaticDataEx", "g_criticalsection",
           "qvtime_to_time_t", "minindex_to_qvtime", "_Z14FetchQuoteDataj", "_Z10FetchTitle10eTitleID_T",
           "_ZN13CIndexFormula9CalculateEv"})
         EXPECT_NE(::dlsym(library, name), nullptr) << name;

@@ -29,12 +29,15 @@ struct DataService {
     std::function<bool(const std::string& archive)> apply;  // archive accepted
     std::function<void(const stUserInfo&)> setUserInfo;
     std::function<int()> closeDb;
-    // The data host started, not awaited, once the sign-in is accepted:
-    // every accepted sign-in goes on to the data window, whose first call
-    // needs the host, so the host's own start runs beside the rest of the
-    // sign-in and the data window's version check instead of before the
-    // user's hand-over.
+    // The data host started, not awaited, once the software is final (the
+    // software check has ended) and again once the sign-in is accepted (a
+    // host that ended meanwhile): the data window after an accepted sign-in
+    // needs it for its first call, and the host's own start then runs beside
+    // the sign-in instead of before the user's hand-over.
     std::function<void()> startHost;
+    // A sign-in that did not succeed ends that host again when nothing has
+    // used it: no host of the launcher outlives a launcher that ends there.
+    std::function<void()> endUnusedHost;
 
     template <class Visit>
     static constexpr void forEachMember(Visit&& visit) {
@@ -44,6 +47,7 @@ struct DataService {
         visit("setUserInfo", &DataService::setUserInfo, root);
         visit("closeDb", &DataService::closeDb, root);
         visit("startHost", &DataService::startHost, root);
+        visit("endUnusedHost", &DataService::endUnusedHost, root);
     }
 };
 static_assert(plat::hooks::namesEveryMember<DataService>());

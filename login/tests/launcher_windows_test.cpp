@@ -294,6 +294,41 @@ TEST_F(LauncherWindowsTest, AutoLoginSignsInWithoutTheUser) {
     EXPECT_TRUE(savedList().GetAutoLogin());
 }
 
+// The launcher's three windows in their order: the data host is started
+// once the software check has ended, so that it starts up beside the
+// sign-in (again as the sign-in is accepted, which finds it running), and
+// is ended again when the sign-in does not succeed; after an accepted one
+// it is left to the data window's hand-over.
+TEST_F(LauncherWindowsTest, TheDataHostStartsAfterTheSoftwareCheckAndEndsWithAFailedSignIn) {
+    startServer();
+    const struct {
+        const char* password;
+        int startsAtTheEnd, ends;
+    } rows[] = {{"wrong", 1, 1}, {"pa ss~*", 2, 0}};
+    for (const auto& row : rows) {
+        boxes_.clear();
+        hostStarts_ = 0;
+        writeLoginList("<users><username>" + kZhangSanUtf8 + "</username><password>" + row.password +
+                           "</password></users>",
+                       kZhangSanUtf8, 1);
+        auto app = makeApp();
+        int ends = 0, startsAtTheRefusal = -1;
+        app->dataService.endUnusedHost = [&] { ++ends; };
+        // The refusal's box, over the login window: the user then cancels.
+        plat::setMessageBoxAnswerer([&](const plat::MessageBoxInfo& info) {
+            boxes_.push_back(info.text);
+            startsAtTheRefusal = hostStarts_;
+            plat::post(info.owner, plat::WM_COMMAND,
+                       plat::makeCommandWParam(login::ui::IDC_CANCEL_BUTTON, plat::BN_CLICKED), 0);
+            return plat::IDOK;
+        });
+        app->runDefaultWindows();
+        EXPECT_EQ(hostStarts_, row.startsAtTheEnd) << row.password;
+        EXPECT_EQ(ends, row.ends) << row.password;
+        if (row.ends) { EXPECT_EQ(startsAtTheRefusal, 1); }
+    }
+}
+
 TEST_F(LauncherWindowsTest, AutoLoginWithoutPasswordAsksForIt) {
     startServer();
     writeLoginList("<users><username>" + kZhangSanUtf8 + "</username><password></password></users>",

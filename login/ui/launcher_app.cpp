@@ -174,12 +174,18 @@ void CTalvorLoginApp::runDefaultWindows() {
     }
     // A stop signal ended the window: no other comes up.
     if (plat::Application::stopSignal()) return;
+    // The software is final: the data host, which the data window's first
+    // call needs, starts up beside the sign-in.
+    if (dataService.startHost) dataService.startHost();
     {
         CTalvorLoginDlg dialog(*this);
         dialog.showOutsidePage = [this](const std::string&, const std::string& url, const std::wstring& caption) {
             return ShowOutsidePage(url, caption);
         };
-        if (dialog.run(ownInstance_.get()) != plat::IDOK) return;
+        if (dialog.run(ownInstance_.get()) != plat::IDOK) {
+            if (dataService.endUnusedHost) dataService.endUnusedHost();
+            return;
+        }
     }
     CUpdateDlg data(*this, UPDATE_MODE_DATA);
     data.dataService = dataService;

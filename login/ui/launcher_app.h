@@ -81,10 +81,12 @@ public:
     // The outside login's page in the browser host: the account it reported,
     // or "" when the user closed it.
     std::string ShowOutsidePage(const std::string& url, const std::wstring& caption);
+    // The three windows in their order (what runWindows runs unless a test
+    // replaces it).
+    void runDefaultWindows();
 
 private:
     bool otherInstanceRaised();
-    void runDefaultWindows();
 
     struct LoginPictures {
         plat::Image background, sina, qq;
