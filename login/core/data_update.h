@@ -29,14 +29,16 @@ struct DataService {
     std::function<bool(const std::string& archive)> apply;  // archive accepted
     std::function<void(const stUserInfo&)> setUserInfo;
     std::function<int()> closeDb;
-    // The data host started, not awaited, once the software is final (the
-    // software check has ended) and again once the sign-in is accepted (a
-    // host that ended meanwhile): the data window after an accepted sign-in
-    // needs it for its first call, and the host's own start then runs beside
-    // the sign-in instead of before the user's hand-over.
+    // The data host started, not awaited, as the software check begins and
+    // again once the sign-in is accepted (a host that ended meanwhile): the
+    // data window after an accepted sign-in needs it for its first call, and
+    // the host's own start then runs beside the software check and the
+    // sign-in instead of before the user's hand-over.
     std::function<void()> startHost;
-    // A sign-in that did not succeed ends that host again when nothing has
-    // used it: no host of the launcher outlives a launcher that ends there.
+    // Ends that host again while nothing has used it: before a package's
+    // download (the installation replaces the host's files) and when the
+    // sign-in does not succeed (no host of the launcher outlives a launcher
+    // that ends there).
     std::function<void()> endUnusedHost;
 
     template <class Visit>

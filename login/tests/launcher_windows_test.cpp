@@ -295,11 +295,11 @@ TEST_F(LauncherWindowsTest, AutoLoginSignsInWithoutTheUser) {
 }
 
 // The launcher's three windows in their order: the data host is started
-// once the software check has ended, so that it starts up beside the
-// sign-in (again as the sign-in is accepted, which finds it running), and
-// is ended again when the sign-in does not succeed; after an accepted one
-// it is left to the data window's hand-over.
-TEST_F(LauncherWindowsTest, TheDataHostStartsAfterTheSoftwareCheckAndEndsWithAFailedSignIn) {
+// as the software check begins, so that it starts up beside the check and
+// the sign-in (again as the sign-in is accepted, which finds it running),
+// and is ended again when the sign-in does not succeed; after an accepted
+// one it is left to the data window's hand-over.
+TEST_F(LauncherWindowsTest, TheDataHostStartsWithTheSoftwareCheckAndEndsWithAFailedSignIn) {
     startServer();
     const struct {
         const char* password;
@@ -531,8 +531,13 @@ TEST_F(LauncherWindowsTest, SoftwareModeInstallsTheProgramThenTheConfiguration) 
     put("install/Talvor", "program 5");
     writeLoginList("", "", 0, 7);
     auto app = makeApp();
+    // The data host started beside the check ends before each package's
+    // download, while the files it runs from are still the old ones.
+    std::vector<std::string> programAtTheHostsEnd;
+    app->dataService.endUnusedHost = [&] { programAtTheHostsEnd.push_back(read(install_ / "Talvor")); };
     CUpdateDlg dialog(*app, login::ui::UPDATE_MODE_SOFTWARE);
     EXPECT_EQ(dialog.run(nullptr), plat::IDOK);
+    EXPECT_EQ(programAtTheHostsEnd, (std::vector<std::string>{"program 5", "program 6"}));
     EXPECT_EQ(dialog.mode(), login::ui::UPDATE_MODE_CONFIG);
     EXPECT_EQ(read(install_ / "Talvor"), "program 6");
     EXPECT_EQ(read(install_ / "sys/talvor.ini"), "config 4");

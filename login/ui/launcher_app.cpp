@@ -168,15 +168,20 @@ bool CTalvorLoginApp::InitInstance() {
 }
 
 void CTalvorLoginApp::runDefaultWindows() {
+    // The data host, which the data window's first call needs, starts up
+    // beside the software check and the sign-in. A package to install ends
+    // it before its download (the software window), a sign-in that does not
+    // succeed ends it, and the accepted sign-in starts it again when it ended.
+    if (dataService.startHost) dataService.startHost();
     {
         CUpdateDlg software(*this, UPDATE_MODE_SOFTWARE);
         software.run(ownInstance_.get());
     }
     // A stop signal ended the window: no other comes up.
-    if (plat::Application::stopSignal()) return;
-    // The software is final: the data host, which the data window's first
-    // call needs, starts up beside the sign-in.
-    if (dataService.startHost) dataService.startHost();
+    if (plat::Application::stopSignal()) {
+        if (dataService.endUnusedHost) dataService.endUnusedHost();
+        return;
+    }
     {
         CTalvorLoginDlg dialog(*this);
         dialog.showOutsidePage = [this](const std::string&, const std::string& url, const std::wstring& caption) {

@@ -262,6 +262,7 @@ void CUpdateDlg::versionCheck() {
     latestVersion_ = upgradeList_.GetCurrentAppVersion();
     if (static_cast<unsigned>(latestVersion_) > static_cast<unsigned>(installedVersion_)) {
         packageUrl_ = programPackageUrl(upgradeList_, installedVersion_);
+        endHostBeforeTheInstallation();
         launcherLog().Write(L"开始下载: %ls", wide(packageUrl_).c_str());
         status_.SetText(L"软件下载中...");
         HttpDownloadFile(packageUrl_, app_.modeConnection(), packagePath_.string(), false, notifier(), false);
@@ -279,6 +280,7 @@ void CUpdateDlg::versionCheck() {
 
 void CUpdateDlg::SwitchToConfigMode() {
     mode_ = UPDATE_MODE_CONFIG;
+    endHostBeforeTheInstallation();
     launcherLog().Write(L"切换到配置模式");
     status_.SetText(L"配置下载中...");
     packageUrl_ = configPackageUrl(upgradeList_, installedConfigVersion_);
@@ -286,6 +288,13 @@ void CUpdateDlg::SwitchToConfigMode() {
     launcherLog().Write(L"配置包文件: %ls", wide(configPackagePath_.string()).c_str());
     launcherLog().Write(L"开始下载：%ls", wide(packageUrl_).c_str());
     HttpDownloadFile(packageUrl_, app_.modeConnection(), configPackagePath_.string(), false, notifier(), false);
+}
+
+// The data host started beside the software check runs from the files an
+// installation replaces: it ends first, and the accepted sign-in starts it
+// again from the new ones.
+void CUpdateDlg::endHostBeforeTheInstallation() {
+    if (app_.dataService.endUnusedHost) app_.dataService.endUnusedHost();
 }
 
 void CUpdateDlg::startInstallWorker(int kind) {
