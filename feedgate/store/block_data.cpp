@@ -1,5 +1,6 @@
 // System blocks, user-block listings, cloud pools and block members.
 
+#include <algorithm>
 #include <string>
 
 #include "feedgate/store/db_mgr.h"
@@ -54,6 +55,16 @@ bool CStaticDataMgr::LoadSystemBlockBuffer() {
         logBlockError("LoadSystemBlockBuffer", e, sql);
         return false;
     }
+}
+
+// Memberships once read are kept while more than a hundred blocks are known,
+// so an update of the store reads them again; none read yet stay unread.
+void CStaticDataMgr::rereadSystemBlocks() {
+    GuardedLock<qvmutex> g(m_blockLock);
+    const bool read = std::any_of(m_blockMembers.begin(), m_blockMembers.end(), [](const auto& entry) {
+        return entry.first > kSystemBlockBase && entry.first < 0xFFFCFFFFu;
+    });
+    if (read) LoadSystemBlockBuffer();
 }
 
 std::shared_ptr<stBlock> CStaticDataMgr::FetchBlockData(unsigned id) {

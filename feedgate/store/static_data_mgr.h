@@ -121,6 +121,9 @@ public:
 
     // ---- Blocks ------------------------------------------------------
     bool LoadSystemBlockBuffer();
+    // After an update of the static store: the memberships read before it
+    // are read again.
+    void rereadSystemBlocks();
     std::shared_ptr<stBlock> FetchBlockData(unsigned id);
     std::shared_ptr<std::vector<stBlock>> FetchCommodityBlock(unsigned commodity, bool primary);
     std::shared_ptr<std::vector<stBlock>> FetchIndexBlock(unsigned commodity);

@@ -214,6 +214,7 @@ int CStaticDataMgr::UpdateStaticData(std::string archive, bool reload) {
     fs::remove(backup, ec);
     if (reload)
         if (auto& load = fgstore::storeServices().loadStaticData) load();
+    rereadSystemBlocks();
     FireEventNotice(NOTICE_STATIC_UPDATED, 0, result < 0 ? L"盘前数据更新失败" : nullptr, std::string(), 0);
     fs::remove_all(scratch, ec);
     fs::remove(archive, ec);
@@ -251,6 +252,7 @@ int CStaticDataMgr::UpdateStaticDataEx(std::string path, bool reload, int kind) 
     fs::remove(backup, ec);
     if (reload)
         if (auto& load = fgstore::storeServices().loadStaticData) load();
+    rereadSystemBlocks();
     FireEventNotice(NOTICE_STATIC_UPDATED, 0, result < 0 ? failure.c_str() : nullptr, std::string(), 0);
     return result;
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -79,6 +80,47 @@ TEST_F(Update, ServedDocumentsReplaceExchangeAndBlocks) {
     EXPECT_EQ(commodityName(1, L"600000"), string2wstring(wstring2string(utf8string2wstring(world().commodityByCode(1, "600000")->name))));
     EXPECT_GE(mgr().UpdateStaticDataEx(blocks, true, 3), 0);
     EXPECT_EQ(mgr().FetchBlockCommodity({kSystemBlockBase + 100})->size(), world().block(100)->members.size());
+}
+
+// Block memberships read before a static-data update (the data host reads
+// them at its start-up, before the launcher applies the day's archive) are
+// read again after it, by either kind of update, and follow the store.
+TEST_F(Update, BlockMembershipsReadBeforeAnUpdateFollowIt) {
+    const testkit::world::Block* block = nullptr;
+    for (const auto& b : world().blocks())
+        if (!b.members.empty() && b.members.size() < world().commodities().size()) {
+            block = &b;
+            break;
+        }
+    ASSERT_NE(block, nullptr);
+    std::uint32_t outsider = 0;
+    for (const auto& c : world().commodities())
+        if (std::find(block->members.begin(), block->members.end(), c.id) == block->members.end()) {
+            outsider = c.id;
+            break;
+        }
+    ASSERT_NE(outsider, 0u);
+    // An installation's hundreds of blocks, so that the memberships, once
+    // read, are kept rather than read at every test.
+    {
+        auto db = g_dbmgr.GetStaticDB();
+        for (int extra = 0; extra < 120; ++extra)
+            db->run("insert into block_code_info values(" + std::to_string(50000 + extra) + "," +
+                    std::to_string(block->members.front()) + ",0,'');");
+    }
+    const std::uint32_t id = kSystemBlockBase + block->row;
+    EXPECT_FALSE(mgr().IsBlockMember(id, outsider));
+    const std::string archive = writeFile(
+        "members.zip", testkit::seed::makeZip({{"a.sql", "insert into block_code_info values(" + std::to_string(block->row) +
+                                                             "," + std::to_string(outsider) + ",0,'');\n"}}));
+    EXPECT_GE(mgr().UpdateStaticData(archive, false), 0);
+    EXPECT_TRUE(mgr().IsBlockMember(id, outsider));
+
+    // A block document of the block's own members takes the outsider out again.
+    const std::string blocks = writeFile("blocks.gz", testkit::seed::makeGzip(testkit::seed::blockDocument({*block})));
+    EXPECT_GE(mgr().UpdateStaticDataEx(blocks, false, 3), 0);
+    EXPECT_FALSE(mgr().IsBlockMember(id, outsider));
+    EXPECT_TRUE(mgr().IsBlockMember(id, block->members.front()));
 }
 
 TEST_F(Update, FailingScriptRestoresTheDatabaseByteForByte) {
