@@ -8,6 +8,7 @@
 #include "feedgate/managers/history_data_mgr.h"
 #include "feedgate/netio/data_service.h"
 #include "feedgate/store/db_mgr.h"
+#include "feedgate/store/static_data_mgr.h"
 
 std::vector<std::string> UnsetDataServiceHooks() {
     feedgate::dataapi::EnsureDataService();
@@ -20,6 +21,11 @@ void OpenLocalStores() {
     // Each getter opens its store on first demand and logs its own failure.
     g_dbmgr.GetClientDB();
     g_dbmgr.GetStaticDB();
+}
+
+void ReadBlockMemberships() {
+    feedgate::dataapi::EnsureDataService();
+    CStaticDataMgr::Instance().LoadSystemBlockBuffer();
 }
 
 void StopDataService() {

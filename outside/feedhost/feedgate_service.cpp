@@ -283,13 +283,15 @@ void FeedgateService::CancelBackgroundTask(int task) {
 
 void FeedgateService::StartUp() {
     try {
-        // The local stores are opened and prepared in the same hold as the
-        // managers are built: no client's call comes between, so none finds
-        // them half prepared, and a CloseDB of the launcher never precedes
-        // an opening that would leave them open for the terminal.
+        // The local stores are opened and prepared, and the blocks'
+        // memberships read, in the same hold as the managers are built: no
+        // client's call comes between, so none finds them half prepared, and
+        // a CloseDB of the launcher never precedes an opening that would
+        // leave them open for the terminal.
         locked([] {
             ::FetchMarketStatus(0);
             ::OpenLocalStores();
+            ::ReadBlockMemberships();
         });
         // The start check: every entry of the data service's structs is
         // filled once it has started; an empty one is a wiring fault.
