@@ -12,6 +12,7 @@
 // tables of a new file, the added columns, the backup tables).
 __attribute__((visibility("default"))) void OpenLocalStores();
 // Reads the system blocks' memberships from the static store, which the
-// user's hand-over tests its groups against. A static-data update applied
-// later (the day's archive) reads them again.
+// user's hand-over tests its groups against, when the store holds more than
+// a hundred blocks (with fewer, every test reads them again anyway). A
+// static-data update applied later (the day's archive) reads them again.
 __attribute__((visibility("default"))) void ReadBlockMemberships();

@@ -25,7 +25,16 @@ void OpenLocalStores() {
 
 void ReadBlockMemberships() {
     feedgate::dataapi::EnsureDataService();
-    CStaticDataMgr::Instance().LoadSystemBlockBuffer();
+    // With a hundred blocks or fewer the buffer reads them again at every
+    // test: reading them now would gain nothing.
+    try {
+        const auto db = g_dbmgr.GetStaticDB();
+        if (!db) return;
+        auto q = db->prepare("select count(*) from (select distinct fld_Blockid from block_code_info limit 101);");
+        if (q.step() && q.getInt(0) > 100) CStaticDataMgr::Instance().LoadSystemBlockBuffer();
+    } catch (const fgstore::DbError&) {
+        // The hand-over reads them as before.
+    }
 }
 
 void StopDataService() {
