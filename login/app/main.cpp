@@ -43,14 +43,20 @@ int main(int argc, char** argv) {
     }
     // libcurl is mapped beside the start's steps before the update check,
     // whose request would wait for it. That thread holds the loader's lock
-    // while it maps libcurl's libraries, so what the steps themselves load
-    // on the way is loaded first: the unwinder that the crash handler's
-    // installation loads for its backtrace, and the code page converter of
-    // the log's first line (at a load of 4, the crash handler alone waited
-    // 100 ms for libcurl).
+    // while it maps libcurl's libraries, and every library opened and every
+    // thread made meanwhile waits for it, so what the steps would ask of the
+    // loader on the way is done first: the unwinder that the crash
+    // handler's installation loads for its backtrace, the code page
+    // converter of the log's first line, the data-point client's set-up,
+    // which looks up its own folder (no host has been started ahead yet:
+    // there is none to end), and the thread that reads the pictures (at a
+    // load of 4 the crash handler alone waited 100 ms for libcurl, at 2.4
+    // the data host's early start 54 ms).
     void* frame[1];
     ::backtrace(frame, 1);
     WideToAnsi(L"检查");
+    FeedportEndUnusedHost();
+    app.startPictureReader();
     std::thread httpLibrary(HttpOpenLibrary);
     app.InitInstance();
     httpLibrary.join();

@@ -1,5 +1,6 @@
 #include "launcher_app.h"
 
+#include <future>
 #include <memory>
 #include <system_error>
 
@@ -76,22 +77,58 @@ void CTalvorLoginApp::RecheckProxy() {
     launcherLog().Write(L"ReCheck, Type=%d, Proxy=%ls", m_proxyKind, AnsiToWide(m_proxyAddress).c_str());
 }
 
+CTalvorLoginApp::LoginPictures CTalvorLoginApp::PictureFiles::readLogin() const {
+    return LoginPictures{plat::Image::load(login), plat::Image::load(sina), plat::Image::load(qq)};
+}
+
+void CTalvorLoginApp::startPictureReader() {
+    if (pictureReader_.joinable()) return;
+    std::promise<plat::Image> update;
+    std::promise<LoginPictures> login;
+    std::future<plat::Image> updateRead = update.get_future();
+    std::future<LoginPictures> loginRead = login.get_future();
+    try {
+        pictureReader_ = std::thread([files = pictureFiles_.get_future(), update = std::move(update),
+                                      login = std::move(login)]() mutable {
+            PictureFiles named;
+            try {
+                named = files.get();
+            } catch (const std::future_error&) {
+                // Nothing named: nothing read.
+            }
+            update.set_value(plat::Image::load(named.update));
+            login.set_value(named.readLogin());
+        });
+    } catch (const std::system_error&) {
+        return;  // no thread to spare: loadPictures reads them itself
+    }
+    updatePicture_ = std::move(updateRead);
+    loginPictures_ = std::move(loginRead);
+}
+
 void CTalvorLoginApp::loadPictures() {
     const std::string login = orDefault(m_descriptor.GetBkgndLogin(), "bg-login.gif");
     const std::string update = orDefault(m_descriptor.GetBkgndUpdate(), "bg-update.gif");
-    m_updateBackground = plat::Image::load(m_installFolder / update);
-    auto read = [folder = m_installFolder, login] {
-        return LoginPictures{plat::Image::load(folder / login), plat::Image::load(folder / "sys" / "pic" / "sina.ico"),
-                             plat::Image::load(folder / "sys" / "pic" / "qq.ico")};
-    };
+    const PictureFiles files{m_installFolder / update, m_installFolder / login,
+                             m_installFolder / "sys" / "pic" / "sina.ico", m_installFolder / "sys" / "pic" / "qq.ico"};
+    if (pictureReader_.joinable() && !picturesNamed_) {
+        picturesNamed_ = true;
+        pictureFiles_.set_value(files);
+        return;
+    }
+    m_updateBackground = plat::Image::load(files.update);
     try {
-        loginPictures_ = std::async(std::launch::async, read);
+        loginPictures_ = std::async(std::launch::async, [files] { return files.readLogin(); });
     } catch (const std::system_error&) {
         // No thread to spare: read here, as the window would need them.
         std::promise<LoginPictures> now;
-        now.set_value(read());
+        now.set_value(files.readLogin());
         loginPictures_ = now.get_future();
     }
+}
+
+void CTalvorLoginApp::awaitUpdatePicture() {
+    if (updatePicture_.valid()) m_updateBackground = updatePicture_.get();
 }
 
 void CTalvorLoginApp::awaitLoginPictures() {
@@ -204,8 +241,24 @@ std::string CTalvorLoginApp::ShowOutsidePage(const std::string& url, const std::
     return page.run() == plat::IDOK ? page.userName() : std::string();
 }
 
+CTalvorLoginApp::~CTalvorLoginApp() { endPictureReader(); }
+
+// A start that ended early never opened the windows; one that ended before
+// it named the pictures leaves the reader nothing to read.
+void CTalvorLoginApp::endPictureReader() {
+    if (!pictureReader_.joinable()) return;
+    if (!picturesNamed_) {
+        picturesNamed_ = true;
+        pictureFiles_.set_value({});
+    }
+    awaitUpdatePicture();
+    awaitLoginPictures();
+    pictureReader_.join();
+}
+
 int CTalvorLoginApp::ExitInstance() {
-    awaitLoginPictures();  // a start that ended early never opened the login window
+    endPictureReader();
+    awaitLoginPictures();
     launcherLog().Write(L"TalvorLogin Exited.\n");
     HttpGlobalCleanup();
     ownInstance_.reset();

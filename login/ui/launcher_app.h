@@ -14,6 +14,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "data_update.h"
 #include "http_client.h"
@@ -55,6 +56,9 @@ public:
     std::function<void()> runWindows;
 
     CTalvorLoginApp();
+    ~CTalvorLoginApp();
+    CTalvorLoginApp(const CTalvorLoginApp&) = delete;
+    CTalvorLoginApp& operator=(const CTalvorLoginApp&) = delete;
 
     // The start-up sequence up to the windows; false when the launcher ends
     // early (another instance, too little space). Then the windows run.
@@ -71,13 +75,20 @@ public:
     stHttpConnection modeConnection() const { return connectionAttempts()[m_connectionMode & 3]; }
 
     // The two backgrounds and the two outside-account icons of the install
-    // folder. The software check's window shows only the update background:
-    // the login window's three pictures are read beside the start's steps
-    // (the icons' reader is a plug-in, which waits for the loader while
-    // libcurl's thread maps its libraries) and are in the fields once
-    // awaitLoginPictures has returned.
+    // folder. With the picture reader started they are read on its thread,
+    // beside the start's steps, the update background first: it is in its
+    // field once awaitUpdatePicture has returned (the software check's window
+    // awaits it), the login window's three once awaitLoginPictures has (that
+    // window awaits them; the icons' reader is a plug-in the loader opens).
+    // Without the reader, the update background is read here and the login
+    // window's pictures on a thread of their own.
     void loadPictures();
+    void awaitUpdatePicture();
     void awaitLoginPictures();
+    // Starts the picture reader, which reads the pictures loadPictures names.
+    // Made before libcurl's thread takes the loader's lock: a thread made
+    // while that lock is held waits for it.
+    void startPictureReader();
     // The outside login's page in the browser host: the account it reported,
     // or "" when the user closed it.
     std::string ShowOutsidePage(const std::string& url, const std::wstring& caption);
@@ -91,7 +102,16 @@ private:
     struct LoginPictures {
         plat::Image background, sina, qq;
     };
+    struct PictureFiles {
+        std::filesystem::path update, login, sina, qq;
+        LoginPictures readLogin() const;
+    };
+    void endPictureReader();
+    std::promise<PictureFiles> pictureFiles_;
+    bool picturesNamed_ = false;
+    std::future<plat::Image> updatePicture_;
     std::future<LoginPictures> loginPictures_;
+    std::thread pictureReader_;
     plat::Rect dialogRect_;
     std::unique_ptr<plat::ipc::SingleInstance> ownInstance_;  // held until the launcher ends
 };

@@ -61,6 +61,7 @@ CUpdateDlg::~CUpdateDlg() {
 }
 
 int CUpdateDlg::run(plat::ipc::SingleInstance* instance) {
+    app_.awaitUpdatePicture();
     plat::Size size{kTemplateWidth, kTemplateHeight};
     if (!app_.m_updateBackground.isNull()) size = app_.m_updateBackground.size();
     onShown = [instance, shown = std::move(onShown)](CUpdateDlg& dialog) {
