@@ -34,8 +34,9 @@ bool syncPath(const std::filesystem::path& path, int flags) {
     return synced && closed;
 }
 
-bool renameAndSync(const std::filesystem::path& temporary, const std::filesystem::path& file) {
+bool renameAndSync(const std::filesystem::path& temporary, const std::filesystem::path& file, Flush flush) {
     if (::rename(temporary.c_str(), file.c_str()) != 0) return false;
+    if (flush == Flush::renameOnly) return true;
     // The new content is in place; a file system that cannot flush a
     // folder only loses the rename's durability, not the content.
     syncFolderOf(file);
@@ -126,18 +127,18 @@ bool AtomicFileWriter::write(std::string_view bytes) {
     return true;
 }
 
-bool AtomicFileWriter::commit() {
+bool AtomicFileWriter::commit(Flush flush) {
     if (error_ != 0 || fd_ < 0) {
         errno = error_ != 0 ? error_ : EBADF;
         return false;
     }
     errno = 0;
-    if (!syncFd(fd_)) return fail();
+    if (flush == Flush::toDisk && !syncFd(fd_)) return fail();
     const int fd = fd_;
     fd_ = -1;
     // A file system that reports a lost write only at close says so here.
     if (::close(fd) != 0) return fail();
-    if (!renameAndSync(temporary_, file_)) return fail();
+    if (!renameAndSync(temporary_, file_, flush)) return fail();
     committed_ = true;
     temporary_.clear();
     return true;
@@ -152,9 +153,10 @@ void AtomicFileWriter::discard() {
     errno = error;
 }
 
-bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::optional<mode_t> mode) {
+bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::optional<mode_t> mode,
+                         Flush flush) {
     AtomicFileWriter writer(file, mode);
-    return writer.write(bytes) && writer.commit();
+    return writer.write(bytes) && writer.commit(flush);
 }
 
 bool copyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& file,
@@ -186,7 +188,7 @@ bool copyFileAtomically(const std::filesystem::path& source, const std::filesyst
 }
 
 bool commitFile(const std::filesystem::path& temporary, const std::filesystem::path& file) {
-    return syncPath(temporary, O_RDONLY) && renameAndSync(temporary, file);
+    return syncPath(temporary, O_RDONLY) && renameAndSync(temporary, file, Flush::toDisk);
 }
 
 std::filesystem::path makeTemporaryFor(const std::filesystem::path& file, std::optional<mode_t> mode) {

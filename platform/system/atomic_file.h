@@ -27,11 +27,18 @@ namespace plat::sys {
 // sweep removes only names with this mark, never a user's own hidden file.
 inline constexpr std::string_view kTemporaryMark = ".talvor-tmp-";
 
+// Whether a save is flushed to disk before and after its rename. A file of
+// the runtime folder, which empties at every boot, needs only the rename: a
+// reader still never finds a part of it, and a power cut also ends the
+// process the file speaks of. Its flushes cost a program's start several
+// milliseconds when the disk is busy.
+enum class Flush { toDisk, renameOnly };
+
 // Writes `bytes` as the new content of `file` with `mode` (without it: the
 // mode of the file it replaces, 0644 for a new one). False when any step
 // failed; the old file is then untouched and no temporary file is left.
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes,
-                         std::optional<mode_t> mode = std::nullopt);
+                         std::optional<mode_t> mode = std::nullopt, Flush flush = Flush::toDisk);
 
 // The content of `source` as the new content of `file`, as above.
 bool copyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& file,
@@ -81,9 +88,10 @@ public:
 
     // Appends; false (and nothing more is written) once a step failed.
     bool write(std::string_view bytes);
-    // Flushes, renames over the file and flushes the folder; false when
-    // this or an earlier step failed (errno then tells why).
-    bool commit();
+    // Flushes, renames over the file and flushes the folder (only renames
+    // with Flush::renameOnly); false when this or an earlier step failed
+    // (errno then tells why).
+    bool commit(Flush flush = Flush::toDisk);
     // Removes the temporary; the file stays as it was.
     void discard();
 

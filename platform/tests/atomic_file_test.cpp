@@ -66,16 +66,18 @@ TEST_F(AtomicFile, WritesTheWholeContentWithTheModeAskedOrKept) {
         std::string bytes;
         std::optional<mode_t> mode;
         unsigned expectedMode;
+        plat::sys::Flush flush = plat::sys::Flush::toDisk;
     };
     const Row rows[] = {
         {"first", std::nullopt, 0644},        // a new file
         {"secret", 0600, 0600},               // asked
         {"", std::nullopt, 0600},             // kept from the file it replaces; empty content is content
         {std::string(1 << 20, 'x'), 0640, 0640},
+        {"4242\n", std::nullopt, 0640, plat::sys::Flush::renameOnly},  // a runtime file: renamed, not flushed
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.bytes.size());
-        ASSERT_TRUE(writeFileAtomically(file, r.bytes, r.mode));
+        ASSERT_TRUE(writeFileAtomically(file, r.bytes, r.mode, r.flush));
         EXPECT_EQ(read(file), r.bytes);
         EXPECT_EQ(modeOf(file), r.expectedMode);
         EXPECT_EQ(names(), std::vector<std::string>{"settings.ini"});

@@ -198,8 +198,10 @@ SingleInstance::SingleInstance(const std::string& name) : impl_(new Impl) {
     impl_->lock = std::make_unique<sys::SingleInstanceLock>(name);
     impl_->file = instanceFile(name);
     if (impl_->lock->acquired() && !impl_->file.empty()) {
-        // Written aside and renamed, so a later instance never reads half.
-        sys::writeFileAtomically(impl_->file, std::to_string(currentProcessId()) + "\n");
+        // Written aside and renamed, so a later instance never reads half;
+        // a runtime file, not flushed to disk on the way to the first window.
+        sys::writeFileAtomically(impl_->file, std::to_string(currentProcessId()) + "\n", std::nullopt,
+                                 sys::Flush::renameOnly);
         sys::removeOnTermination(impl_->file);
     }
 }
