@@ -1,5 +1,6 @@
 #include "first_rows_paint.h"
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <utility>
@@ -11,8 +12,41 @@ namespace qvquote {
 
 namespace {
 
-// How long put-off work waits for a first paint with rows.
+using Clock = std::chrono::steady_clock;
+
+// How long put-off work waits for what it waits for.
 constexpr std::chrono::seconds kPutOffAtTheLatest{3};
+// A timer of seconds may fire up to a twentieth early.
+constexpr auto kTimerSlack = std::chrono::duration_cast<Clock::duration>(kPutOffAtTheLatest) / 10;
+
+// Work put off until an event, each task at the latest kPutOffAtTheLatest
+// after it was put off: the timer of one task lets only the tasks due by
+// then go, not those put off after it.
+class PutOffWork {
+public:
+    void add(std::function<void()> task) {
+        tasks_.push_back({Clock::now() + kPutOffAtTheLatest, std::move(task)});
+        plat::Application::postTaskAfter(kPutOffAtTheLatest, [this] { release(Clock::now() + kTimerSlack); });
+    }
+    // Posts every task to the loop's next turn.
+    void releaseAll() { release(Clock::time_point::max()); }
+    bool empty() const { return tasks_.empty(); }
+
+private:
+    struct Task {
+        Clock::time_point due;
+        std::function<void()> run;
+    };
+    void release(Clock::time_point dueBy) {
+        const auto stays = std::stable_partition(tasks_.begin(), tasks_.end(),
+                                                 [dueBy](const Task& t) { return t.due > dueBy; });
+        std::vector<Task> due(std::make_move_iterator(stays), std::make_move_iterator(tasks_.end()));
+        tasks_.erase(stays, tasks_.end());
+        for (Task& t : due) plat::Application::postTask(std::move(t.run));
+    }
+
+    std::vector<Task> tasks_;
+};
 
 struct FirstPaint {
     std::function<void()> handler;
@@ -20,29 +54,16 @@ struct FirstPaint {
     // Whether a paint with rows has happened in this process, and the work
     // waiting for one.
     bool rowsPainted = false;
-    std::vector<std::function<void()>> putOff;
+    PutOffWork putOff;
     // The quote lists awaiting their page, and the work waiting for them.
     std::set<const void*> pagesAwaited;
-    std::vector<std::function<void()>> afterPages;
+    PutOffWork afterPages;
 };
 
+// Lives as long as the process: the timers of put-off work point into it.
 FirstPaint& firstPaint() {
     static FirstPaint state;
     return state;
-}
-
-// Posts the put-off work to the loop's next turn.
-void releasePutOff() {
-    std::vector<std::function<void()>> tasks;
-    tasks.swap(firstPaint().putOff);
-    for (std::function<void()>& task : tasks) plat::Application::postTask(std::move(task));
-}
-
-// Posts the work waiting for the awaited pages to the loop's next turn.
-void releaseAfterPages() {
-    std::vector<std::function<void()>> tasks;
-    tasks.swap(firstPaint().afterPages);
-    for (std::function<void()>& task : tasks) plat::Application::postTask(std::move(task));
 }
 
 }  // namespace
@@ -60,13 +81,12 @@ void AfterAwaitedPages(std::function<void()> task) {
         plat::Application::postTask(std::move(task));
         return;
     }
-    firstPaint().afterPages.push_back(std::move(task));
-    plat::Application::postTaskAfter(kPutOffAtTheLatest, releaseAfterPages);
+    firstPaint().afterPages.add(std::move(task));
 }
 
 void NoteGridPainted() {
-    const FirstPaint& s = firstPaint();
-    if (!s.afterPages.empty() && s.pagesAwaited.empty()) releaseAfterPages();
+    FirstPaint& s = firstPaint();
+    if (!s.afterPages.empty() && s.pagesAwaited.empty()) s.afterPages.releaseAll();
 }
 
 void SetFirstRowsPaintedHandler(std::function<void()> handler) {
@@ -89,7 +109,7 @@ bool FirstBoardAwaited() {
 void NoteRowsPainted() {
     FirstPaint& s = firstPaint();
     s.rowsPainted = true;
-    releasePutOff();
+    s.putOff.releaseAll();
     if (s.done || !s.handler) return;
     s.done = true;
     // Taken out first: the handler may set another one.
@@ -105,8 +125,7 @@ void AfterFirstRows(std::function<void()> task) {
         plat::Application::postTask(std::move(task));
         return;
     }
-    s.putOff.push_back(std::move(task));
-    plat::Application::postTaskAfter(kPutOffAtTheLatest, releasePutOff);
+    s.putOff.add(std::move(task));
 }
 
 }  // namespace qvquote

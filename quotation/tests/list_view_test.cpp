@@ -332,6 +332,27 @@ TEST_F(QuoteList, FirstPaintWithRowsIsReportedOnceAndReleasesThePutOffWork) {
     SetFirstRowsPaintedHandler(nullptr);
 }
 
+// Each piece of put-off work waits its own three seconds: the timer of work
+// put off earlier (another board's start, an earlier test) lets only that
+// work go, not work put off after it.
+TEST_F(QuoteList, PutOffWorkWaitsItsOwnTimeNotAnEarlierOnes) {
+    int first = 0, second = 0;
+    SetFirstRowsPaintedHandler([] {});
+    AfterFirstRows([&] { ++first; });
+    // Two seconds apart, far more than a timer's slack.
+    const auto later = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    ASSERT_FALSE(testkit::pumpUntil([] { return false; }, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                 later - std::chrono::steady_clock::now())));
+    AfterFirstRows([&] { ++second; });
+    ASSERT_TRUE(testkit::pumpUntil([&] { return first == 1; }, std::chrono::seconds(30)))
+        << "the first work at the latest three seconds after it was put off";
+    ASSERT_TRUE(testkit::pumpPosted());
+    EXPECT_EQ(second, 0) << "put off two seconds later, it waits on";
+    NoteRowsPainted();
+    EXPECT_TRUE(testkit::pumpUntil([&] { return second == 1; })) << "the rows let it go";
+    SetFirstRowsPaintedHandler(nullptr);
+}
+
 TEST_F(QuoteList, KeysMoveTheFocusWithinTheGrid) {
     ASSERT_TRUE(open(kSelfBlockFirst, 600));
     grid()->SetFocusCell(-1, -1);
