@@ -167,6 +167,11 @@ protected:
         home_ = pattern;
         env_ = std::make_unique<testkit::ScopedEnv>("TALVOR_HOME", home_.string());
         bin_ = testkit::testBinFolder();
+        // Each test is a user's first start: the terminal's settings store,
+        // in this binary's own configuration folder, keeps nothing of another
+        // test's runs.
+        std::error_code ec;
+        fs::remove(shell::CTalvorApp::SettingsStore(), ec);
     }
     void TearDown() override {
         if (im_ > 0 && !ended(im_)) ::kill(im_, SIGKILL);
