@@ -33,6 +33,9 @@ stBlock systemBlock(const fgstore::Statement& q, bool withCount) {
 
 std::int64_t num(std::uint32_t v) { return static_cast<std::int64_t>(static_cast<std::int32_t>(v)); }
 
+// A key of the memberships that LoadSystemBlockBuffer reads: a system block's.
+bool isReadSystemBlock(std::uint32_t key) { return key > kSystemBlockBase && key < 0xFFFCFFFFu; }
+
 void logBlockError(const char* method, const std::exception& e, const std::string& sql) {
     fgstore::logError(std::string("CStaticDataMgr::") + method + ", " + e.what() + ", " + sql + "\r\n");
 }
@@ -47,7 +50,7 @@ bool CStaticDataMgr::LoadSystemBlockBuffer() {
         if (!db) return false;
         auto q = db->prepare(sql);
         for (auto& [key, members] : m_blockMembers)
-            if (key > kSystemBlockBase && key < 0xFFFCFFFFu) members.clear();
+            if (isReadSystemBlock(key)) members.clear();
         while (q.step())
             m_blockMembers[kSystemBlockBase + static_cast<std::uint32_t>(q.getInt(0))].insert(static_cast<std::uint32_t>(q.getInt(1)));
         return true;
@@ -61,9 +64,8 @@ bool CStaticDataMgr::LoadSystemBlockBuffer() {
 // so an update of the store reads them again; none read yet stay unread.
 void CStaticDataMgr::rereadSystemBlocks() {
     GuardedLock<qvmutex> g(m_blockLock);
-    const bool read = std::any_of(m_blockMembers.begin(), m_blockMembers.end(), [](const auto& entry) {
-        return entry.first > kSystemBlockBase && entry.first < 0xFFFCFFFFu;
-    });
+    const bool read = std::any_of(m_blockMembers.begin(), m_blockMembers.end(),
+                                  [](const auto& entry) { return isReadSystemBlock(entry.first); });
     if (read) LoadSystemBlockBuffer();
 }
 
