@@ -20,6 +20,13 @@
 #include "unset_hooks.h"
 
 int main(int argc, char** argv) {
+    // "--unset-hooks": the hooks left empty, one a line, and nothing else.
+    const bool listHooks = argc == 2 && std::string(argv[1]) == "--unset-hooks";
+    login::ui::CTalvorLoginApp& app = login::ui::theApp();
+    // The main program's loading is the longest part of the user's wait: it
+    // starts at once, beside the launcher's own, and waits for the sign-in
+    // (see MainProgramAhead; a start-up that ends early ends it too).
+    if (!listHooks) app.m_mainProgramAhead.start(plat::sys::programFolder());
     // The font configuration is read beside the making of the application
     // object, which waits for it at its first look at the fonts.
     plat::preloadFontConfiguration();
@@ -27,7 +34,6 @@ int main(int argc, char** argv) {
     application.closeOnStopSignal();
     // Failures of the window layers are logged with the install's other logs.
     plat::setSoftCheckLogFolder(plat::sys::programFolder() / "Log");
-    login::ui::CTalvorLoginApp& app = login::ui::theApp();
     app.dataService.checkDb = [] { return CheckDB(); };
     app.dataService.closeDb = [] { return CloseDB(); };
     app.dataService.startHost = [] { FeedportStartHost(); };
@@ -36,8 +42,7 @@ int main(int argc, char** argv) {
     app.dataService.apply = [&app](const std::string& archive) {
         return login::ApplyDataArchive(app.m_installFolder / login::kFeedportFile, archive);
     };
-    // "--unset-hooks": the hooks left empty, one a line, and nothing else.
-    if (argc == 2 && std::string(argv[1]) == "--unset-hooks") {
+    if (listHooks) {
         for (const std::string& name : login::ui::UnsetHooks(app)) std::printf("%s\n", name.c_str());
         return 0;
     }

@@ -1,5 +1,6 @@
 #include "hand_over.h"
 
+#include "launch_arguments.h"
 #include "login_log.h"
 
 namespace login {
@@ -9,9 +10,39 @@ std::vector<std::string> MainProgramArguments(const std::filesystem::path& insta
     return {(installFolder / kMainProgramFile).string(), std::to_string(windowHandle), kLaunchMarker};
 }
 
+void MainProgramAhead::start(const std::filesystem::path& installFolder) {
+    if (waiting_.running()) return;
+    plat::sys::Process program;
+    program.setInputPipe(true);
+    if (program.start({(installFolder / kMainProgramFile).string(), kAwaitLaunchOption}, installFolder))
+        waiting_ = std::move(program);
+}
+
+void MainProgramAhead::endUnused() {
+    if (waiting_.pid() <= 0) return;
+    waiting_.closeInput();
+    if (!waiting_.wait(std::chrono::seconds(5))) {
+        waiting_.kill();
+        waiting_.wait(std::chrono::seconds(5));
+    }
+    waiting_ = plat::sys::Process();
+}
+
+bool MainProgramAhead::hand(const std::vector<std::string>& arguments, plat::sys::Process& process) {
+    if (!waiting_.running() || !waiting_.writeInput(LaunchArgumentsText(arguments))) return false;
+    waiting_.closeInput();
+    process = std::move(waiting_);
+    waiting_ = plat::sys::Process();
+    return true;
+}
+
 bool StartMainProgram(const std::filesystem::path& installFolder, std::int64_t windowHandle,
-                      plat::sys::Process& process) {
-    const bool started = process.start(MainProgramArguments(installFolder, windowHandle), installFolder);
+                      plat::sys::Process& process, MainProgramAhead* ahead) {
+    std::vector<std::string> arguments = MainProgramArguments(installFolder, windowHandle);
+    const bool handed = ahead && ahead->hand({arguments.begin() + 1, arguments.end()}, process);
+    // One that failed to read them ends unused; the program starts anew.
+    if (ahead && !handed) ahead->endUnused();
+    const bool started = handed || process.start(arguments, installFolder);
     launcherLog().Write(started ? L"启动Talvor.exe成功" : L"启动Talvor.exe失败");
     return started;
 }

@@ -3,6 +3,8 @@
 // window's handle and the launch marker, and the launcher waits until the
 // main program closes that window. A main program that cannot start, that
 // ends first, or that does not close the window in time ends the wait.
+// The program may have been started ahead, as the sign-in begins
+// (MainProgramAhead): the hand-over then gives it the same arguments.
 
 #include <chrono>
 #include <cstdint>
@@ -27,10 +29,34 @@ inline constexpr std::chrono::seconds kMainProgramCloseLimit{180};
 std::vector<std::string> MainProgramArguments(const std::filesystem::path& installFolder,
                                               std::int64_t windowHandle);
 
-// Starts the main program from the install folder; logs the outcome. The
-// caller has asked the data service to close its stores first.
+// The main program started ahead: it loads its libraries and makes its
+// application object beside the launcher's windows, then waits for its
+// arguments (launch_arguments.h). Only the user's sign-in lets it go on;
+// whatever else ends the launcher's run (an installation, whose files
+// replace the program's, a sign-in that does not succeed, a stop signal)
+// ends it unused.
+class MainProgramAhead {
+public:
+    // Starts the program from `installFolder` unless one started here waits.
+    void start(const std::filesystem::path& installFolder);
+    // Ends the program waiting here: its input ends, and it is waited for a
+    // while (then killed), so that no file of it is in use afterwards.
+    void endUnused();
+    // Hands the arguments to the program waiting here and moves it to
+    // `process`; false when none waits or it no longer reads.
+    bool hand(const std::vector<std::string>& arguments, plat::sys::Process& process);
+    // The waiting program's process number; -1 when none waits.
+    int pid() const { return waiting_.pid(); }
+
+private:
+    plat::sys::Process waiting_;
+};
+
+// Starts the main program from the install folder, or hands its arguments
+// to the one `ahead` holds; logs the outcome. The caller has asked the data
+// service to close its stores first.
 bool StartMainProgram(const std::filesystem::path& installFolder, std::int64_t windowHandle,
-                      plat::sys::Process& process);
+                      plat::sys::Process& process, MainProgramAhead* ahead = nullptr);
 
 // Whether the launcher stops waiting for the main program's WM_CLOSE.
 bool StopWaitingForMainProgram(bool started, bool stillRunning, std::chrono::steady_clock::duration waited);

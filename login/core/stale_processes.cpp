@@ -49,7 +49,7 @@ void endInOrder(const std::vector<int>& handles) {
 // This user's processes running one of `imageNames` (a name's index in
 // `found`) from `installFolder`, opened; false when /proc cannot be read.
 bool findStale(const std::vector<std::string>& imageNames, const fs::path& installFolder,
-               std::vector<std::vector<int>>& found) {
+               std::vector<std::vector<int>>& found, const std::vector<int>& spare) {
     found.assign(imageNames.size(), {});
     std::error_code ec;
     fs::directory_iterator it("/proc", ec);
@@ -64,7 +64,7 @@ bool findStale(const std::vector<std::string>& imageNames, const fs::path& insta
         const std::string name = entry.path().filename().string();
         if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
         const pid_t pid = static_cast<pid_t>(std::stol(name));
-        if (pid == self) continue;
+        if (pid == self || std::find(spare.begin(), spare.end(), pid) != spare.end()) continue;
         struct stat st {};
         if (::stat(entry.path().c_str(), &st) != 0 || st.st_uid != me) continue;
         std::string exe = fs::read_symlink(entry.path() / "exe", ec).string();
@@ -90,23 +90,28 @@ void closeAll(const std::vector<std::vector<int>>& found) {
         for (int handle : handles) ::close(handle);
 }
 
-}  // namespace
-
-int KillProcessesByName(const std::string& imageName, const fs::path& installFolder) {
+int killStale(const std::string& imageName, const fs::path& installFolder, const std::vector<int>& spare) {
     std::vector<std::vector<int>> found;
-    if (!findStale({imageName}, installFolder, found)) return kProcessListUnreadable;
+    if (!findStale({imageName}, installFolder, found, spare)) return kProcessListUnreadable;
     endInOrder(found.front());
     return 0;
 }
 
-void KillProcessesByNames(const std::vector<std::string>& imageNames, const fs::path& installFolder) {
+}  // namespace
+
+int KillProcessesByName(const std::string& imageName, const fs::path& installFolder) {
+    return killStale(imageName, installFolder, {});
+}
+
+void KillProcessesByNames(const std::vector<std::string>& imageNames, const fs::path& installFolder,
+                          const std::vector<int>& spare) {
     std::vector<std::vector<int>> found;
-    const bool read = findStale(imageNames, installFolder, found);
+    const bool read = findStale(imageNames, installFolder, found, spare);
     const bool none =
         read && std::all_of(found.begin(), found.end(), [](const auto& h) { return h.empty(); });
     closeAll(found);
     if (none) return;
     // One is running: each program's are ended in turn, the list read again
     // for each, as ending one program may end or start another's processes.
-    for (const std::string& name : imageNames) KillProcessesByName(name, installFolder);
+    for (const std::string& name : imageNames) killStale(name, installFolder, spare);
 }

@@ -17,6 +17,7 @@ int KillProcessesByName(const std::string& imageName, const std::filesystem::pat
 
 // Ends the stale processes of each program in turn, as KillProcessesByName
 // of each would; the process list is read once when none is running (a
-// start's usual case) instead of once a program.
+// start's usual case) instead of once a program. The processes of `spare`
+// are the launcher's own (the main program it started ahead), not stale.
 void KillProcessesByNames(const std::vector<std::string>& imageNames,
-                          const std::filesystem::path& installFolder);
+                          const std::filesystem::path& installFolder, const std::vector<int>& spare = {});

@@ -178,7 +178,8 @@ bool CTalvorLoginApp::InitInstance() {
         return false;
     }
 
-    KillProcessesByNames({"Talvor", "Qv3W", "QirvoIMClient", "Feedhost"}, m_installFolder);
+    KillProcessesByNames({"Talvor", "Qv3W", "QirvoIMClient", "Feedhost"}, m_installFolder,
+                         {m_mainProgramAhead.pid()});
 
     std::error_code ec;
     fs::create_directories(m_installFolder / "QvTemp", ec);
@@ -205,18 +206,17 @@ bool CTalvorLoginApp::InitInstance() {
 }
 
 void CTalvorLoginApp::runDefaultWindows() {
-    // The data host, which the data window's first call needs, starts up
-    // beside the software check and the sign-in. A package to install ends
-    // it before its download (the software window), a sign-in that does not
-    // succeed ends it, and the accepted sign-in starts it again when it ended.
-    if (dataService.startHost) dataService.startHost();
+    // A package to install ends what starts here before its download (the
+    // software window), a sign-in that does not succeed ends it, and the
+    // accepted sign-in starts again what ended.
+    StartAhead();
     {
         CUpdateDlg software(*this, UPDATE_MODE_SOFTWARE);
         software.run(ownInstance_.get());
     }
     // A stop signal ended the window: no other comes up.
     if (plat::Application::stopSignal()) {
-        if (dataService.endUnusedHost) dataService.endUnusedHost();
+        EndUnusedAhead();
         return;
     }
     {
@@ -225,13 +225,26 @@ void CTalvorLoginApp::runDefaultWindows() {
             return ShowOutsidePage(url, caption);
         };
         if (dialog.run(ownInstance_.get()) != plat::IDOK) {
-            if (dataService.endUnusedHost) dataService.endUnusedHost();
+            EndUnusedAhead();
             return;
         }
     }
     CUpdateDlg data(*this, UPDATE_MODE_DATA);
     data.dataService = dataService;
     data.run(ownInstance_.get());
+    // A data window that ended before its hand-over (a stop signal) leaves
+    // the main program unused.
+    m_mainProgramAhead.endUnused();
+}
+
+void CTalvorLoginApp::StartAhead() {
+    if (dataService.startHost) dataService.startHost();
+    m_mainProgramAhead.start(m_installFolder);
+}
+
+void CTalvorLoginApp::EndUnusedAhead() {
+    if (dataService.endUnusedHost) dataService.endUnusedHost();
+    m_mainProgramAhead.endUnused();
 }
 
 std::string CTalvorLoginApp::ShowOutsidePage(const std::string& url, const std::wstring& caption) {

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "data_update.h"
+#include "hand_over.h"
 #include "http_client.h"
 #include "login_list.h"
 #include "login_settings.h"
@@ -49,6 +50,8 @@ public:
     std::function<std::uint64_t(const std::filesystem::path&)> freeSpace;
     // The data side for the data mode (the program binds the data-point client).
     DataService dataService;
+    // The main program, started ahead beside the sign-in (see StartAhead).
+    MainProgramAhead m_mainProgramAhead;
     // Installs the crash report handler; tests that run the start-up in
     // their own process replace it.
     std::function<void()> installCrashHandler;
@@ -95,6 +98,14 @@ public:
     // The three windows in their order (what runWindows runs unless a test
     // replaces it).
     void runDefaultWindows();
+    // What the end of the sign-in needs, started ahead to start up beside
+    // the software check and the sign-in: the data host (the data window's
+    // first call) and the main program (the hand-over). Each starts unless
+    // it runs already. EndUnusedAhead ends what was started ahead and not
+    // used: before an installation replaces their files, after a sign-in
+    // that does not succeed, on a stop signal.
+    void StartAhead();
+    void EndUnusedAhead();
 
 private:
     bool otherInstanceRaised();

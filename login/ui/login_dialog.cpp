@@ -363,7 +363,7 @@ bool CTalvorLoginDlg::LoginExchange(const LoginRequest& request, const std::stri
 void CTalvorLoginDlg::signedIn() {
     const plat::Rect r = windowRect();
     app_.SetDialogRect(r.left, r.top, r.right, r.bottom);
-    if (app_.dataService.startHost) app_.dataService.startHost();
+    app_.StartAhead();
 }
 
 void CTalvorLoginDlg::OnLogin() {

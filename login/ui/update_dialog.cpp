@@ -50,7 +50,7 @@ const wchar_t* startText(int mode) {
 
 CUpdateDlg::CUpdateDlg(CTalvorLoginApp& app, int mode) : app_(app), mode_(mode) {
     startMain = [this](std::int64_t handle, plat::sys::Process& process) {
-        return login::StartMainProgram(app_.m_installFolder, handle, process);
+        return login::StartMainProgram(app_.m_installFolder, handle, process, &app_.m_mainProgramAhead);
     };
 }
 
@@ -263,7 +263,7 @@ void CUpdateDlg::versionCheck() {
     latestVersion_ = upgradeList_.GetCurrentAppVersion();
     if (static_cast<unsigned>(latestVersion_) > static_cast<unsigned>(installedVersion_)) {
         packageUrl_ = programPackageUrl(upgradeList_, installedVersion_);
-        endHostBeforeTheInstallation();
+        endAheadBeforeTheInstallation();
         launcherLog().Write(L"开始下载: %ls", wide(packageUrl_).c_str());
         status_.SetText(L"软件下载中...");
         HttpDownloadFile(packageUrl_, app_.modeConnection(), packagePath_.string(), false, notifier(), false);
@@ -281,7 +281,7 @@ void CUpdateDlg::versionCheck() {
 
 void CUpdateDlg::SwitchToConfigMode() {
     mode_ = UPDATE_MODE_CONFIG;
-    endHostBeforeTheInstallation();
+    endAheadBeforeTheInstallation();
     launcherLog().Write(L"切换到配置模式");
     status_.SetText(L"配置下载中...");
     packageUrl_ = configPackageUrl(upgradeList_, installedConfigVersion_);
@@ -291,12 +291,10 @@ void CUpdateDlg::SwitchToConfigMode() {
     HttpDownloadFile(packageUrl_, app_.modeConnection(), configPackagePath_.string(), false, notifier(), false);
 }
 
-// The data host started beside the software check runs from the files an
-// installation replaces: it ends first, and the accepted sign-in starts it
-// again from the new ones.
-void CUpdateDlg::endHostBeforeTheInstallation() {
-    if (app_.dataService.endUnusedHost) app_.dataService.endUnusedHost();
-}
+// The data host and the main program started beside the software check run
+// from the files an installation replaces: they end first, and the accepted
+// sign-in starts them again from the new ones.
+void CUpdateDlg::endAheadBeforeTheInstallation() { app_.EndUnusedAhead(); }
 
 void CUpdateDlg::startInstallWorker(int kind) {
     if (worker_.joinable()) worker_.join();

@@ -66,7 +66,7 @@ private:
     void RunSoftwareStep(int code);
     void versionCheck();
     void SwitchToConfigMode();
-    void endHostBeforeTheInstallation();
+    void endAheadBeforeTheInstallation();
     void startInstallWorker(int kind);
     void finish();
     void ShowPercent(int percent);

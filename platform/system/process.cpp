@@ -6,6 +6,7 @@
 #include <mutex>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -73,19 +74,25 @@ void reapWhenEnded(pid_t pid, const std::shared_ptr<Process::Watch>& watch) {
 
 }  // namespace
 
-Process::~Process() = default;
+Process::~Process() { closeInput(); }
 
 Process::Process(Process&& other) noexcept
-    : pid_(other.pid_), ownGroup_(other.ownGroup_), watch_(std::move(other.watch_)) {
+    : pid_(other.pid_), ownGroup_(other.ownGroup_), inputPipe_(other.inputPipe_), input_(other.input_),
+      watch_(std::move(other.watch_)) {
     other.pid_ = -1;
+    other.input_ = -1;
 }
 
 Process& Process::operator=(Process&& other) noexcept {
     if (this != &other) {
+        closeInput();
         pid_ = other.pid_;
         ownGroup_ = other.ownGroup_;
+        inputPipe_ = other.inputPipe_;
+        input_ = other.input_;
         watch_ = std::move(other.watch_);
         other.pid_ = -1;
+        other.input_ = -1;
     }
     return *this;
 }
@@ -116,6 +123,19 @@ bool Process::start(const std::vector<std::string>& argv, const std::filesystem:
     // library opened without close-on-exec would otherwise live on in every
     // program started from here (and in theirs), keeping ports bound and
     // connections open after this process has closed them.
+    // The child's input is a stream socket rather than a pipe: a write to a
+    // child that no longer reads fails with EPIPE instead of a SIGPIPE.
+    int input[2] = {-1, -1};
+    const bool withInput = inputPipe_ && outputFile.empty();
+    if (withInput && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0) return false;
+    struct InputEnds {
+        int* ends;
+        ~InputEnds() {
+            for (int i = 0; i < 2; ++i)
+                if (ends[i] >= 0) ::close(ends[i]);
+        }
+    } inputEnds{input};
+    if (withInput && posix_spawn_file_actions_adddup2(&setup.actions, input[1], 0) != 0) return false;
     if (posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3) != 0) return false;
     // The child starts with no blocked signals and default dispositions, not
     // with whatever this process happens to have set (e.g. SIGPIPE ignored).
@@ -150,7 +170,28 @@ bool Process::start(const std::vector<std::string>& argv, const std::filesystem:
     }
     pid_ = pid;
     watch_ = std::move(watch);
+    closeInput();
+    if (withInput) {
+        ::shutdown(input[0], SHUT_RD);
+        std::swap(input_, input[0]);
+    }
     return true;
+}
+
+bool Process::writeInput(std::string_view text) {
+    while (input_ >= 0 && !text.empty()) {
+        const ssize_t n = ::send(input_, text.data(), text.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return input_ >= 0;
+}
+
+void Process::closeInput() {
+    if (input_ < 0) return;
+    ::close(input_);
+    input_ = -1;
 }
 
 bool Process::wait(std::optional<std::chrono::milliseconds> limit) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat::sys {
@@ -59,7 +60,9 @@ struct ProcessResult {
 class Process {
 public:
     Process() = default;
-    ~Process();  // neither waits nor kills: a started child runs on
+    // Neither waits nor kills: a started child runs on (its input pipe, if
+    // any, closes).
+    ~Process();
     Process(Process&&) noexcept;
     Process& operator=(Process&&) noexcept;
 
@@ -74,6 +77,15 @@ public:
     // with whatever it starts in turn: a Ctrl-C typed at this process's
     // terminal then reaches this process alone, which ends them in order.
     void setOwnProcessGroup(bool own) { ownGroup_ = own; }
+    // The next child reads its standard input from a stream whose writing
+    // end this object keeps (writeInput, closeInput; not with an output
+    // file): the child sees its input end when that end closes, with this
+    // object or this process.
+    void setInputPipe(bool pipe) { inputPipe_ = pipe; }
+    // Writes all of `text` to the child's input; false without an input
+    // pipe or when the child no longer reads it (never a SIGPIPE).
+    bool writeInput(std::string_view text);
+    void closeInput();
     // Waits up to `limit` (forever when nullopt); true when the child ended.
     bool wait(std::optional<std::chrono::milliseconds> limit = std::nullopt);
     bool running();
@@ -92,6 +104,8 @@ private:
 
     int pid_ = -1;
     bool ownGroup_ = false;
+    bool inputPipe_ = false;
+    int input_ = -1;  // the writing end of the child's input
     std::shared_ptr<Watch> watch_;
 };
 

@@ -1,13 +1,19 @@
 // Talvor: the main terminal. The login launcher starts it with its window
-// and the launch marker; see shell/talvor_app.h for the steps, and
+// and the launch marker, or starts it ahead and hands those over once the
+// user is signed in (login/launch/launch_arguments.h); see shell/talvor_app.h for the steps, and
 // composition_root.h for how its services are put together.
 
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "composition_root.h"
+#include "launch_arguments.h"
 #include "system/system.h"
+#include "terminal/shell/start_to_board.h"
 #include "ui/application.h"
 #include "ui/font.h"
 #include "ui/soft_check.h"
@@ -29,7 +35,7 @@ int main(int argc, char** argv) {
     shell::ViewWebDialogs webDialogs;
     talvor::FillServices(services, libraries, webDialogs, folder);
 
-    const std::vector<std::string> args(argv, argv + argc);
+    std::vector<std::string> args(argv, argv + argc);
     const std::vector<std::string> unset = talvor::UnsetHooks(services, libraries);
     // "--unset-hooks": the hooks left empty, one a line, and nothing else.
     if (args.size() == 2 && args[1] == "--unset-hooks") {
@@ -41,6 +47,20 @@ int main(int argc, char** argv) {
         std::string names;
         for (const std::string& name : unset) names += " " + name;
         plat::softFailure("Talvor", "hooks left empty:" + names);
+    }
+    // Started ahead by the launcher: loaded beside its sign-in, the program
+    // waits here, before anything of its own, for the arguments it would
+    // otherwise have been started with. An input that ends first or a stop
+    // signal ends it.
+    if (args.size() == 2 && args[1] == login::kAwaitLaunchOption) {
+        const auto waitStart = std::chrono::steady_clock::now();
+        std::optional<std::vector<std::string>> handed =
+            login::AwaitLaunchArguments(STDIN_FILENO, plat::sys::stopSignalPipe());
+        if (!handed) return 0;
+        handed->insert(handed->begin(), args[0]);
+        args = std::move(*handed);
+        shell::NoteWaitForLaunch(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - waitStart));
     }
     talvor::SweepInterruptedSaves(folder);
     shell::CTalvorApp app(std::move(services));
