@@ -259,6 +259,97 @@ TEST_F(SystemTest, AChildNobodyWaitsForIsReapedWhenItEnds) {
     EXPECT_EQ(ended.exitCode(), 0);
 }
 
+// ---- A child's input -------------------------------------------------------
+
+// A child started with an input pipe reads what is written, whole and in
+// order, and sees its input end only when the pipe closes: neither another
+// child started meanwhile nor the object's move keeps it open or ends it.
+TEST_F(SystemTest, AChildReadsWhatIsWrittenToItsInputUntilItCloses) {
+    const fs::path out = dir_ / "read.txt";
+    Process reader;
+    reader.setInputPipe(true);
+    ASSERT_TRUE(reader.start({"/bin/sh", "-c", "cat > " + out.string() + "; echo end >> " + out.string()}));
+    EXPECT_TRUE(reader.writeInput("one\n"));
+    EXPECT_TRUE(reader.writeInput(""));
+    ASSERT_TRUE(testkit::waitFor([&] { return readFile(out) == "one\n"; }, 20s)) << readFile(out);
+
+    // Another child, started while the pipe is open, holds no end of it.
+    Process other;
+    ASSERT_TRUE(other.start({helper(), "sleep", "60000"}));
+    Process moved(std::move(reader));
+    EXPECT_FALSE(reader.writeInput("lost\n"));  // the pipe went with the child
+    EXPECT_TRUE(moved.running()) << "the move ended the child's input";
+    const std::string big(256 * 1024, 'x');  // more than a socket's buffer holds
+    EXPECT_TRUE(moved.writeInput("two words\n" + big + "\n"));
+    moved.closeInput();
+    EXPECT_FALSE(moved.writeInput("after the close\n"));
+    ASSERT_TRUE(moved.wait(20s)) << "the child did not see its input end";
+    EXPECT_EQ(moved.exitCode(), 0);
+    EXPECT_EQ(readFile(out), "one\ntwo words\n" + big + "\nend\n");
+    other.kill();
+    other.wait(20s);
+}
+
+// A child that no longer reads its input (ended, or closed it) makes a
+// write fail, and this process lives on: no SIGPIPE.
+TEST_F(SystemTest, WritingToAChildThatNoLongerReadsFailsWithoutASignal) {
+    const fs::path ready = dir_ / "closed";
+    struct Case {
+        const char* what;
+        std::string script;
+        bool waitForEnd;
+    };
+    const Case cases[] = {
+        {"ended", "exit 0", true},
+        {"closed its input", "exec 0<&-; : > " + ready.string() + "; exec sleep 60", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Process child;
+        child.setInputPipe(true);
+        ASSERT_TRUE(child.start({"/bin/sh", "-c", c.script}));
+        if (c.waitForEnd) {
+            ASSERT_TRUE(child.wait(20s));
+        } else {
+            ASSERT_TRUE(testkit::waitFor([&] { return fs::exists(ready); }, 20s));
+        }
+        EXPECT_FALSE(child.writeInput("handed\n"));
+        EXPECT_FALSE(child.writeInput(std::string(256 * 1024, 'x')));
+        child.kill();
+        EXPECT_TRUE(child.wait(20s));
+    }
+}
+
+// Without an input pipe (not asked for, or with an output file) there is
+// nothing to write to: the child reads this process's own input, or none.
+TEST_F(SystemTest, WithoutAnInputPipeTheChildsInputIsNotOurs) {
+    std::error_code ec;
+    const fs::path ours = fs::read_symlink("/proc/self/fd/0", ec);
+    const fs::path out = dir_ / "input.txt";
+    struct Case {
+        const char* what;
+        bool pipe;
+        std::vector<std::string> argv;
+        fs::path output;
+        std::string input;
+    };
+    const Case cases[] = {
+        {"not asked for", false, {"/bin/sh", "-c", "readlink /proc/self/fd/0 > " + out.string()}, {}, ours.string()},
+        {"with an output file", true, {"readlink", "/proc/self/fd/0"}, out, "/dev/null"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Process child;
+        child.setInputPipe(c.pipe);
+        ASSERT_TRUE(child.start(c.argv, {}, c.output));
+        EXPECT_FALSE(child.writeInput("handed\n"));
+        ASSERT_TRUE(child.wait(20s));
+        std::string input = readFile(out);
+        if (!input.empty() && input.back() == '\n') input.pop_back();
+        EXPECT_EQ(input, c.input);
+    }
+}
+
 // ---- Stop signals ----------------------------------------------------------
 
 class StopSignalTest : public SystemTest {
