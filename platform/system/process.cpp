@@ -4,9 +4,12 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -52,25 +55,124 @@ struct Process::Watch {
 
 namespace {
 
-// Runs on a thread of its own for each child. The child is reaped under the
-// lock, after waiting for its end without reaping it: until then its number
-// cannot go to another process, so a signal sent under the lock reaches the
-// child or a zombie, never a stranger.
+// Reaps a child that has ended, under its watch's lock, and tells its
+// waiters; false (with `waitForEnd` unset) when it has not ended after all.
+bool reapEnded(pid_t pid, Process::Watch& watch, bool waitForEnd) {
+    std::lock_guard lock(watch.mutex);
+    int status = 0;
+    pid_t r;
+    do r = ::waitpid(pid, &status, waitForEnd ? 0 : WNOHANG);
+    while (r < 0 && errno == EINTR);
+    if (r == 0) return false;
+    // Taken by someone else (ECHILD): ended, its status unknown.
+    watch.exitCode = r == pid ? decodeStatus(status) : -1;
+    watch.reaped = true;
+    watch.ended.notify_all();
+    return true;
+}
+
+// Reaps one child on a thread of its own: the way when the shared watcher
+// below cannot take it. The child is reaped under the lock, after waiting
+// for its end without reaping it: until then its number cannot go to
+// another process, so a signal sent under the lock reaches the child or a
+// zombie, never a stranger.
 void reapWhenEnded(pid_t pid, const std::shared_ptr<Process::Watch>& watch) {
     siginfo_t info{};
     int rc;
     do rc = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
     while (rc != 0 && errno == EINTR);
-    std::lock_guard lock(watch->mutex);
-    int status = 0;
-    pid_t r;
-    do r = ::waitpid(pid, &status, 0);
-    while (r < 0 && errno == EINTR);
-    // Taken by someone else (ECHILD): ended, its status unknown.
-    watch->exitCode = r == pid ? decodeStatus(status) : -1;
-    watch->reaped = true;
-    watch->ended.notify_all();
+    reapEnded(pid, *watch, true);
 }
+
+// One thread watches every child through a descriptor of the child's own
+// (pidfd), which turns readable when the child has ended but before it is
+// reaped. A start makes no thread: a thread's start waits for the loader's
+// lock, which a library being mapped on another thread can hold for tens
+// of milliseconds. The thread is made with the first child.
+class ChildWatcher {
+public:
+    // The process's watcher; nullptr when its thread could not be made.
+    static ChildWatcher* instance() {
+        static ChildWatcher* const watcher = make();
+        return watcher;
+    }
+
+    // Takes the child; false when no descriptor of it can be had.
+    bool watch(pid_t pid, std::shared_ptr<Process::Watch> watch) {
+        // The system call itself: the C library's declaration of its wrapper
+        // lacks C linkage in some releases.
+        const int descriptor = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        if (descriptor < 0) return false;
+        {
+            std::lock_guard lock(mutex_);
+            added_.push_back({descriptor, pid, std::move(watch)});
+        }
+        const std::uint64_t one = 1;
+        while (::write(wake_, &one, sizeof one) < 0 && errno == EINTR) {
+        }
+        return true;
+    }
+
+private:
+    struct Child {
+        int descriptor;
+        pid_t pid;
+        std::shared_ptr<Process::Watch> watch;
+    };
+
+    static ChildWatcher* make() {
+        const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (wake < 0) return nullptr;
+        auto* watcher = new ChildWatcher(wake);  // lives to the process's end, as its thread
+        try {
+            std::thread([watcher] { watcher->run(); }).detach();
+        } catch (const std::system_error&) {
+            ::close(wake);
+            delete watcher;
+            return nullptr;
+        }
+        return watcher;
+    }
+
+    explicit ChildWatcher(int wake) : wake_(wake) {}
+
+    void run() {
+        std::vector<Child> children;
+        std::vector<pollfd> fds;
+        for (;;) {
+            fds.assign(1, pollfd{wake_, POLLIN, 0});
+            for (const Child& child : children) fds.push_back({child.descriptor, POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), -1) < 0) continue;  // EINTR
+            if (fds[0].revents != 0) {
+                std::uint64_t count;
+                while (::read(wake_, &count, sizeof count) > 0) {
+                }
+                std::lock_guard lock(mutex_);
+                children.insert(children.end(), std::make_move_iterator(added_.begin()),
+                                std::make_move_iterator(added_.end()));
+                added_.clear();
+            }
+            // The children of this round are those behind fds[1..]: the ones
+            // just added come after them.
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < children.size(); ++i) {
+                const bool ended = i + 1 < fds.size() && fds[i + 1].revents != 0 &&
+                                   reapEnded(children[i].pid, *children[i].watch, false);
+                if (!ended) {
+                    if (kept != i) children[kept] = std::move(children[i]);
+                    ++kept;
+                    continue;
+                }
+                ::close(children[i].descriptor);
+            }
+            children.resize(kept);
+        }
+    }
+
+    const int wake_;
+    std::mutex mutex_;
+    std::vector<Child> added_;
+};
 
 }  // namespace
 
@@ -160,7 +262,8 @@ bool Process::start(const std::vector<std::string>& argv, const std::filesystem:
     if (rc != 0) return false;
     auto watch = std::make_shared<Watch>();
     try {
-        std::thread(reapWhenEnded, pid, watch).detach();
+        ChildWatcher* watcher = ChildWatcher::instance();
+        if (!watcher || !watcher->watch(pid, watch)) std::thread(reapWhenEnded, pid, watch).detach();
     } catch (const std::system_error&) {
         // Nothing would reap it: the start fails rather than leave a zombie.
         ::kill(pid, SIGKILL);

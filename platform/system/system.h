@@ -53,8 +53,8 @@ struct ProcessResult {
     int exitCode = -1;      // exit status, or 128 + signal number
 };
 
-// Every child is reaped as soon as it ends, by a thread of its own that
-// waits for it, whether or not the object is still there: a started and
+// Every child is reaped as soon as it ends, by the one thread that watches
+// them all, whether or not the object is still there: a started and
 // forgotten program never lingers as a zombie, and its number is not free
 // for another process while the object may still signal it.
 class Process {
