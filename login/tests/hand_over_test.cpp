@@ -3,6 +3,7 @@
 // when the launcher stops waiting for it.
 #include "hand_over.h"
 
+#include "launch_arguments.h"
 #include "temp_folder.h"
 #include "testkit/support/wait_for.h"
 
@@ -10,7 +11,24 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class HandOverTest : public login::test::TempFolderTest {};
+class HandOverTest : public login::test::TempFolderTest {
+protected:
+    // A main program that notes each start (its folder and arguments) in
+    // starts.txt; started ahead it keeps what comes on its input in
+    // input.txt and notes its input's end in ended.txt. With end-at-once in
+    // its folder, one started ahead ends without reading.
+    void putProgram() {
+        const auto program = put("Talvor", "#!/bin/sh\n"
+                                           "echo \"$(pwd) $*\" >> starts.txt\n"
+                                           "[ \"$1\" = " + std::string(login::kAwaitLaunchOption) + " ] || exit 0\n"
+                                           "[ -e end-at-once ] && exit 0\n"
+                                           "cat > input.txt\n"
+                                           "echo ended > ended.txt\n");
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    }
+    std::string aheadStart() const { return dir_.string() + " " + login::kAwaitLaunchOption + "\n"; }
+    static bool gone(int pid) { return !std::filesystem::exists("/proc/" + std::to_string(pid)); }
+};
 
 TEST_F(HandOverTest, ArgumentsCarryTheSignedHandleAndTheMarker) {
     const struct {
@@ -33,6 +51,73 @@ TEST_F(HandOverTest, TheMainProgramStartsFromTheInstallFolderWithItsArguments) {
     ASSERT_TRUE(login::StartMainProgram(dir_, 77, process));
     ASSERT_TRUE(process.wait(30s));
     EXPECT_EQ(read(dir_ / "started.txt"), dir_.string() + "\n77 " + login::kLaunchMarker + "\n");
+}
+
+// Started ahead, the program waits in the install folder; the hand-over
+// gives it the arguments it would have been started with, one a line and
+// the empty line, and moves it to the caller. A second start while it
+// waits starts none.
+TEST_F(HandOverTest, TheProgramStartedAheadTakesTheHandedArguments) {
+    putProgram();
+    login::MainProgramAhead ahead;
+    ahead.start(dir_);
+    ahead.start(dir_);
+    const int pid = ahead.pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(testkit::waitFor([&] { return read(dir_ / "starts.txt") == aheadStart(); }, 30s))
+        << read(dir_ / "starts.txt");
+
+    plat::sys::Process process;
+    ASSERT_TRUE(login::StartMainProgram(dir_, 77, process, &ahead));
+    EXPECT_EQ(process.pid(), pid) << "the program waiting was not the one handed over";
+    EXPECT_EQ(ahead.pid(), -1);
+    ASSERT_TRUE(process.wait(30s)) << "its input did not end after the arguments";
+    EXPECT_EQ(read(dir_ / "input.txt"), std::string("77\n") + login::kLaunchMarker + "\n\n");
+    EXPECT_EQ(read(dir_ / "starts.txt"), aheadStart()) << "started again";
+}
+
+// Unused, it ends with its input: ended when endUnused returns, and the
+// next start (an accepted sign-in after an installation) starts another.
+TEST_F(HandOverTest, AnUnusedProgramEndsWithItsInputAndMayStartAgain) {
+    putProgram();
+    login::MainProgramAhead ahead;
+    ahead.endUnused();  // none waits: nothing to do
+    ahead.start(dir_);
+    const int pid = ahead.pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(testkit::waitFor([&] { return read(dir_ / "starts.txt") == aheadStart(); }, 30s));
+    ahead.endUnused();
+    EXPECT_EQ(ahead.pid(), -1);
+    EXPECT_TRUE(gone(pid)) << "still running after endUnused";
+    EXPECT_EQ(read(dir_ / "ended.txt"), "ended\n") << "ended other than by its input's end";
+    EXPECT_EQ(read(dir_ / "input.txt"), "");
+
+    ahead.start(dir_);
+    EXPECT_GT(ahead.pid(), 0);
+    EXPECT_NE(ahead.pid(), pid);
+    ASSERT_TRUE(
+        testkit::waitFor([&] { return read(dir_ / "starts.txt") == aheadStart() + aheadStart(); }, 30s));
+    ahead.endUnused();
+}
+
+// One started ahead that ended by itself takes nothing: the program starts
+// anew with its arguments.
+TEST_F(HandOverTest, AProgramAheadThatEndedIsStartedAnew) {
+    putProgram();
+    put("end-at-once", "");
+    login::MainProgramAhead ahead;
+    ahead.start(dir_);
+    const int pid = ahead.pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(testkit::waitFor([&] { return gone(pid); }, 30s));
+
+    plat::sys::Process process;
+    ASSERT_TRUE(login::StartMainProgram(dir_, 77, process, &ahead));
+    EXPECT_NE(process.pid(), pid);
+    EXPECT_EQ(ahead.pid(), -1);
+    ASSERT_TRUE(process.wait(30s));
+    EXPECT_EQ(read(dir_ / "starts.txt"),
+              aheadStart() + dir_.string() + " 77 " + login::kLaunchMarker + "\n");
 }
 
 TEST_F(HandOverTest, AMissingMainProgramIsReported) {

@@ -92,9 +92,11 @@ TEST_F(LauncherProgramTest, SignsInAndHandsOverToTheMainProgramWhichClosesIt) {
     ASSERT_TRUE(first_.wait(120s)) << "the launcher did not end";
     EXPECT_EQ(first_.exitCode(), 0);
     std::ifstream started(install_ / "talvor-started.txt");
-    std::string handle, marker;
-    started >> handle >> marker;
+    std::string handle, marker, how;
+    started >> handle >> marker >> how;
     EXPECT_EQ(marker, login::kLaunchMarker);
+    // The program started at the launcher's first line took the arguments.
+    EXPECT_EQ(how, "ahead");
     // The handle names a window of the launcher's process.
     EXPECT_EQ(std::stoll(handle) >> 32, first_.pid());
     EXPECT_EQ(CTokenReader(install_ / "token.dat").GetUserName(), "zhang");

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <fstream>
 #include <netinet/in.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -294,13 +295,16 @@ TEST_F(LauncherWindowsTest, AutoLoginSignsInWithoutTheUser) {
     EXPECT_TRUE(savedList().GetAutoLogin());
 }
 
-// The launcher's three windows in their order: the data host is started
-// as the software check begins, so that it starts up beside the check and
-// the sign-in (again as the sign-in is accepted, which finds it running),
-// and is ended again when the sign-in does not succeed; after an accepted
-// one it is left to the data window's hand-over.
+// The launcher's three windows in their order: the data host and the main
+// program are started as the software check begins, so that they start up
+// beside the check and the sign-in (again as the sign-in is accepted, which
+// finds them running), and are ended again when the sign-in does not
+// succeed; after an accepted one the data window hands the main program
+// waiting its window and the marker.
 TEST_F(LauncherWindowsTest, TheDataHostStartsWithTheSoftwareCheckAndEndsWithAFailedSignIn) {
     startServer();
+    // A link, so the stand-in finds its libraries beside its real file.
+    fs::create_symlink(testkit::testBinFolder() / "talvor-standin", install_ / "Talvor");
     const struct {
         const char* password;
         int startsAtTheEnd, ends;
@@ -308,6 +312,7 @@ TEST_F(LauncherWindowsTest, TheDataHostStartsWithTheSoftwareCheckAndEndsWithAFai
     for (const auto& row : rows) {
         boxes_.clear();
         hostStarts_ = 0;
+        for (const char* note : {"talvor-started.txt", "talvor-ended-unused.txt"}) fs::remove(install_ / note);
         writeLoginList("<users><username>" + kZhangSanUtf8 + "</username><password>" + row.password +
                            "</password></users>",
                        kZhangSanUtf8, 1);
@@ -325,7 +330,22 @@ TEST_F(LauncherWindowsTest, TheDataHostStartsWithTheSoftwareCheckAndEndsWithAFai
         app->runDefaultWindows();
         EXPECT_EQ(hostStarts_, row.startsAtTheEnd) << row.password;
         EXPECT_EQ(ends, row.ends) << row.password;
-        if (row.ends) { EXPECT_EQ(startsAtTheRefusal, 1); }
+        EXPECT_EQ(app->m_mainProgramAhead.pid(), -1) << "a main program was left waiting";
+        if (row.ends) {
+            EXPECT_EQ(startsAtTheRefusal, 1);
+            // Ended, not killed, before the windows' run returned; never started.
+            EXPECT_EQ(read(install_ / "talvor-ended-unused.txt"), "ended\n");
+            EXPECT_FALSE(fs::exists(install_ / "talvor-started.txt"));
+            continue;
+        }
+        // The stand-in notes its arguments before it closes the data window.
+        std::istringstream started(read(install_ / "talvor-started.txt"));
+        std::string handle, marker, how;
+        started >> handle >> marker >> how;
+        EXPECT_EQ(std::stoll(handle.empty() ? "0" : handle) >> 32, ::getpid()) << "not a window of the launcher";
+        EXPECT_EQ(marker, login::kLaunchMarker);
+        EXPECT_EQ(how, "ahead") << "started anew rather than handed its arguments";
+        EXPECT_FALSE(fs::exists(install_ / "talvor-ended-unused.txt"));
     }
 }
 

@@ -8,6 +8,16 @@ namespace {
 
 using StaleProcesses = login::test::TempFolderTest;
 
+// Waits until `p` runs a program file of `folder` (it has gone past its
+// exec); false when it does not within the wait's limit.
+bool runsFrom(const plat::sys::Process& p, const std::filesystem::path& folder) {
+    return testkit::waitFor([&] {
+        std::error_code ec;
+        return std::filesystem::read_symlink("/proc/" + std::to_string(p.pid()) + "/exe", ec).parent_path() ==
+               folder;
+    });
+}
+
 TEST_F(StaleProcesses, OnlyThisInstallationsProgramIsEnded) {
     for (const char* folder : {"install", "other"}) {
         std::filesystem::create_directories(dir_ / folder);
@@ -64,12 +74,7 @@ TEST_F(StaleProcesses, EachNamedProgramOfTheInstallationIsEnded) {
     ASSERT_TRUE(terminal.start({(dir_ / "install/Talvor").string(), "30"}, dir_, "/dev/null"));
     ASSERT_TRUE(host.start({(dir_ / "install/Feedhost").string(), "30"}, dir_, "/dev/null"));
     ASSERT_TRUE(other.start({(dir_ / "install/Other").string(), "30"}, dir_, "/dev/null"));
-    for (plat::sys::Process* p : {&terminal, &host, &other})
-        ASSERT_TRUE(testkit::waitFor([&] {
-            std::error_code ec;
-            return std::filesystem::read_symlink("/proc/" + std::to_string(p->pid()) + "/exe", ec)
-                       .parent_path() == dir_ / "install";
-        }));
+    for (plat::sys::Process* p : {&terminal, &host, &other}) ASSERT_TRUE(runsFrom(*p, dir_ / "install"));
 
     KillProcessesByNames({"Talvor", "Qv3W", "QirvoIMClient", "Feedhost"}, dir_ / "install");
     EXPECT_TRUE(terminal.wait(std::chrono::seconds(5)));
@@ -77,6 +82,27 @@ TEST_F(StaleProcesses, EachNamedProgramOfTheInstallationIsEnded) {
     EXPECT_TRUE(other.running());
     other.kill();
     other.wait(std::chrono::seconds(5));
+}
+
+// The main program the launcher started ahead is the launcher's own: the
+// sweep spares it while the stale ones of the same name and the others go.
+TEST_F(StaleProcesses, ASparedProgramOfTheInstallationStays) {
+    std::filesystem::create_directories(dir_ / "install");
+    for (const char* program : {"Talvor", "Feedhost"})
+        std::filesystem::copy_file("/bin/sleep", dir_ / "install" / program);
+    plat::sys::Process ahead, stale, host;
+    ASSERT_TRUE(ahead.start({(dir_ / "install/Talvor").string(), "30"}, dir_, "/dev/null"));
+    ASSERT_TRUE(stale.start({(dir_ / "install/Talvor").string(), "30"}, dir_, "/dev/null"));
+    ASSERT_TRUE(host.start({(dir_ / "install/Feedhost").string(), "30"}, dir_, "/dev/null"));
+    for (plat::sys::Process* p : {&ahead, &stale, &host}) ASSERT_TRUE(runsFrom(*p, dir_ / "install"));
+
+    KillProcessesByNames({"Talvor", "Qv3W", "QirvoIMClient", "Feedhost"}, dir_ / "install", {ahead.pid()});
+    EXPECT_TRUE(stale.wait(std::chrono::seconds(5)));
+    EXPECT_TRUE(host.wait(std::chrono::seconds(5)));
+    // Both ended and were waited for: the spared one had its turn.
+    EXPECT_TRUE(ahead.running());
+    ahead.kill();
+    ahead.wait(std::chrono::seconds(5));
 }
 
 }  // namespace
