@@ -15,7 +15,10 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
@@ -25,6 +28,7 @@
 
 #include "login/core/hand_over.h"
 #include "login/core/stale_processes.h"
+#include "login/launch/launch_arguments.h"
 #include "system/ini_file.h"
 #include "system/system.h"
 #include "terminal/shell/talvor_app.h"
@@ -153,6 +157,20 @@ std::vector<int> hostsOf(const fs::path& home) {
     return hosts;
 }
 
+// Whether the program `pid` waits for the launcher's arguments: its main
+// thread blocks in a poll of two descriptors (its input and the stop
+// signals' pipe) without a time limit.
+bool waitsForTheLauncher(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    unsigned long long fds = 0, count = 0, limit = 0;
+    if (!(in >> number >> std::hex >> fds >> count >> limit)) return false;
+#ifdef SYS_poll
+    if (number == SYS_poll) return count == 2 && static_cast<int>(limit) == -1;
+#endif
+    return number == SYS_ppoll && count == 2 && limit == 0;
+}
+
 ino_t inodeOf(const fs::path& file) {
     struct stat st {};
     return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
@@ -231,6 +249,62 @@ TEST_F(ProgramTest, WithoutTheMarkerTheLauncherStartsInstead) {
     EXPECT_TRUE(testkit::waitFor([&] { return read(home_ / "talvor-started.txt") == "\n"; }, std::chrono::seconds(20)))
         << "the launcher started without arguments";
     EXPECT_FALSE(plat::sys::isInstanceRunning("Talvor2011-6-7")) << "no instance was kept";
+}
+
+// Started ahead by the launcher, the program waits for its arguments before
+// anything of its own: it holds no instance and writes no settings, and an
+// input that ends first or a stop signal ends it (exit 0) without its start,
+// which would have started the launcher for want of the marker.
+TEST_F(ProgramTest, StartedAheadItWaitsAndEndsUnusedWithoutStartingAnything) {
+    // A link, so that the stand-in finds its libraries beside its real file.
+    fs::create_symlink(bin_ / "talvor-standin", home_ / "TalvorLogin");
+    // A launcher the program would start is left to this test when it ends.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const auto launcherStarted = [&] {
+        for (const auto& [pid, child] : childrenOf(::getpid()))
+            if (child.first == "TalvorLogin") return true;
+        return fs::exists(home_ / "talvor-started.txt");
+    };
+    for (const bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "a stop signal" : "its input ended");
+        talvor_.setInputPipe(true);
+        ASSERT_TRUE(talvor_.start({(bin_ / "Talvor").string(), login::kAwaitLaunchOption}, home_));
+        ASSERT_TRUE(testkit::waitFor([&] { return waitsForTheLauncher(talvor_.pid()) || !talvor_.running(); },
+                                     std::chrono::seconds(60)));
+        ASSERT_TRUE(talvor_.running()) << "ended before the launcher's arguments came";
+        EXPECT_FALSE(plat::sys::isInstanceRunning("Talvor2011-6-7")) << "the instance was claimed while it waits";
+        if (bySignal)
+            ASSERT_EQ(::kill(talvor_.pid(), SIGTERM), 0);
+        else
+            talvor_.closeInput();
+        ASSERT_TRUE(talvor_.wait(std::chrono::seconds(30)));
+        EXPECT_EQ(talvor_.exitCode(), 0);
+        EXPECT_FALSE(fs::exists(shell::CTalvorApp::SettingsStore())) << "its settings were written";
+        EXPECT_FALSE(launcherStarted()) << "it went on to its start without the launcher's arguments";
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+}
+
+// Handed the launcher's arguments, the program started ahead runs as one
+// started with them: its frame takes over from the launcher's window and
+// holds the instance.
+TEST_F(ProgramTest, StartedAheadAndHandedTheArgumentsTheFrameTakesOver) {
+    ASSERT_NO_FATAL_FAILURE(installWithMarketAndDataHost());
+    LauncherWindow launcher;
+    ASSERT_TRUE(launcher.create(nullptr, plat::Rect{0, 0, 300, 200}, plat::ws::Frameless | plat::ws::Visible));
+    talvor_.setInputPipe(true);
+    ASSERT_TRUE(talvor_.start({(bin_ / "Talvor").string(), login::kAwaitLaunchOption}, home_));
+    ASSERT_TRUE(testkit::waitFor([&] { return waitsForTheLauncher(talvor_.pid()) || !talvor_.running(); },
+                                 std::chrono::seconds(60)));
+    const std::vector<std::string> args = talvorArgs(launcher.handle());
+    ASSERT_TRUE(talvor_.writeInput(login::LaunchArgumentsText({args.begin() + 1, args.end()})));
+    talvor_.closeInput();
+    ASSERT_TRUE(testkit::pumpUntil([&] { return launcher.closes == 1; }, std::chrono::seconds(60)));
+    EXPECT_FALSE(launcher.isVisible()) << "hidden before it is closed";
+    EXPECT_TRUE(plat::sys::isInstanceRunning("Talvor2011-6-7"));
+    EXPECT_TRUE(talvor_.running());
 }
 
 TEST_F(ProgramTest, WithTheMarkerTheFrameTakesOverFromTheLauncherAndStaysTheOnlyOne) {
