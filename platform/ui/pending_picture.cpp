@@ -13,6 +13,9 @@ namespace {
 
 QThreadPool& decoders();
 
+// Pictures of at most this many pixels decode on the thread that loads them.
+constexpr qint64 kDecodedHerePixels = 96 * 96;
+
 // No decode may run while Qt's picture readers go (with the application,
 // or with Qt's own statics at the process's exit): the queued decodes are
 // dropped (a picture still wanted decodes on the thread that asks for it)
@@ -61,6 +64,14 @@ QImage PendingPicture::wait() {
 
 std::shared_ptr<PendingPicture> decodeOnWorker(QSize size, std::function<QImage()> decode) {
     auto pending = std::make_shared<PendingPicture>(size, std::move(decode));
+    // A small picture (an icon, a button's face) decodes here in less time
+    // than handing it over takes, and a worker that is not there yet would
+    // first have to be made: a thread's start waits for the loader's lock,
+    // which a library being mapped on another thread holds for a long while.
+    if (static_cast<qint64>(size.width()) * size.height() <= kDecodedHerePixels) {
+        pending->run();
+        return pending;
+    }
     // The process's first picture decodes here, on the asking thread: the
     // statics Qt makes for reading pictures (the readers' plug-in loader,
     // the format handlers, the colour spaces) are then made, and register

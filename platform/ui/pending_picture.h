@@ -37,7 +37,8 @@ private:
     QImage image_;
 };
 
-// `decode` run on a worker thread, for a picture of `size`.
+// `decode` run on a worker thread, for a picture of `size`; a small one is
+// decoded at once, on the calling thread.
 std::shared_ptr<PendingPicture> decodeOnWorker(QSize size, std::function<QImage()> decode);
 
 }  // namespace plat::detail
