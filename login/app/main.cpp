@@ -12,6 +12,7 @@
 #include "feedport.h"
 #include "http_client.h"
 #include "launcher_app.h"
+#include "launcher_controls.h"
 #include "login_log.h"
 #include "system/system.h"
 #include "ui/application.h"
@@ -61,6 +62,11 @@ int main(int argc, char** argv) {
     ::backtrace(frame, 1);
     WideToAnsi(L"检查");
     FeedportEndUnusedHost();
+    // The face of the windows' texts loads here too: a thread's first text
+    // first touches thread-local objects, and each first touch takes the
+    // loader's lock (the software window's first paint waited for libcurl's
+    // libraries behind it).
+    plat::preloadFaces({login::ui::defaultGuiFont()}, L"0123456789%.软件配置数据检查下载中");
     app.startPictureReader();
     std::thread httpLibrary(HttpOpenLibrary);
     app.InitInstance();

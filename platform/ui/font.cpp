@@ -8,7 +8,9 @@
 #include <QGuiApplication>
 #include <QStringList>
 
+#include "canvas.h"
 #include "font_internal.h"
+#include "image.h"
 #include "qt_convert.h"
 
 namespace plat::detail {
@@ -102,6 +104,15 @@ Size textExtent(const Font& font, const std::wstring& text) {
 FontMetrics fontMetrics(const Font& font) {
     QFontMetrics fm(detail::toQFont(font));
     return {fm.height(), fm.ascent(), fm.descent(), fm.averageCharWidth()};
+}
+
+void preloadFaces(const std::vector<Font>& fonts, const std::wstring& sample) {
+    Image target(1, 1);
+    Canvas canvas(target);
+    for (const Font& font : fonts) {
+        canvas.setFont(font);
+        canvas.textExtent(sample);
+    }
 }
 
 std::wstring resolvedFamily(const Font& font) { return qt::wstr(QFontInfo(detail::toQFont(font)).family()); }

@@ -44,6 +44,13 @@ FontMetrics fontMetrics(const Font& font);
 // it again. Once a process; later calls do nothing.
 void preloadFontConfiguration();
 
+// Loads the installed faces that `fonts` resolve to and lays `sample` out
+// in each, as a window's first text would: that first text otherwise waits
+// for its face's file to load (a CJK face's takes tens of milliseconds).
+// For a program with time to spare before its first window; needs the
+// Application.
+void preloadFaces(const std::vector<Font>& fonts, const std::wstring& sample);
+
 // The installed family that the face resolves to, for diagnostics.
 std::wstring resolvedFamily(const Font& font);
 // The installed font families, sorted (EnumFontFamiliesEx), for face lists.
