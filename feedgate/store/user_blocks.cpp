@@ -317,17 +317,20 @@ std::vector<bool> CStaticDataMgr::GetBlockMemberList(const std::vector<std::uint
     return result;
 }
 
+// The system blocks' memberships are read (again, while few are known) for
+// a system block only: they answer for no other id, and a user's group,
+// asked after at every hand-over of the user, would read them all each time.
 bool CStaticDataMgr::HasBlock(std::uint32_t block) {
     GuardedLock<qvmutex> g(m_blockLock);
     if (!m_blockMembers.count(kUserBlockBase)) UpdateCustomCommodityBuffer();
-    if (m_blockMembers.size() <= 100) LoadSystemBlockBuffer();
+    if (GetIdKind(block) == 1 && m_blockMembers.size() <= 100) LoadSystemBlockBuffer();
     return m_blockMembers.count(block) > 0;
 }
 
 bool CStaticDataMgr::IsBlockMember(std::uint32_t block, std::uint32_t commodity) {
     GuardedLock<qvmutex> g(m_blockLock);
     if (!m_blockMembers.count(kUserBlockBase)) UpdateCustomCommodityBuffer();
-    if (m_blockMembers.size() <= 100) LoadSystemBlockBuffer();
+    if (GetIdKind(block) == 1 && m_blockMembers.size() <= 100) LoadSystemBlockBuffer();
     auto it = m_blockMembers.find(block);
     return it != m_blockMembers.end() && it->second.count(commodity) > 0;
 }
