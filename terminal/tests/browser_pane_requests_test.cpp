@@ -8,9 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -35,23 +33,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A free loopback port for the engine's debugging port, fixed before the
-// engine of this test program first loads (whichever test loads it).
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (fd >= 0) ::close(fd);
-    return port;
-}
+// The engine's debugging port, fixed before the engine of this test program
+// first loads (whichever test loads it, maybe long after): a free port
+// below the ephemeral range, which no test's outgoing connection takes
+// meanwhile.
 const int g_debugPort = [] {
-    const int port = freePort();
+    const int port = testkit::freeLoopbackPort();
     if (port) ::setenv("QTWEBENGINE_REMOTE_DEBUGGING", ("127.0.0.1:" + std::to_string(port)).c_str(), 0);
     return port;
 }();
