@@ -1,7 +1,8 @@
 // Talvor: the main terminal. The login launcher starts it with its window
 // and the launch marker, or starts it ahead and hands those over once the
-// user is signed in (login/launch/launch_arguments.h); see shell/talvor_app.h for the steps, and
-// composition_root.h for how its services are put together.
+// user is signed in (login/launch/launch_arguments.h); see
+// shell/talvor_app.h for the steps, and composition_root.h for how its
+// services are put together.
 
 #include <chrono>
 #include <cstdio>
