@@ -566,7 +566,13 @@ bool MarketSim::start(std::uint16_t port) {
 void MarketSim::stop() {
     Impl& d = *impl_;
     if (d.listen_fd < 0) return;
-    d.stopping = true;
+    {
+        // Set under the lock the sorter waits with: set outside it, it could
+        // come between the sorter's look at it and its wait, and the wake
+        // would be lost (the sorter waited for ever, and this join with it).
+        std::lock_guard lock(d.mutex);
+        d.stopping = true;
+    }
     d.wake.notify_all();
     if (d.acceptor.joinable()) d.acceptor.join();
     if (d.pusher.joinable()) d.pusher.join();
