@@ -13,6 +13,7 @@
 #include "owned_text.h"
 #include "page_menu.h"
 #include "panel_codes.h"
+#include "quotation/first_rows_paint.h"
 #include "qvnodepanel.h"
 #include "qvserialize.h"
 #include "qvutility.h"
@@ -163,7 +164,18 @@ void CTalvorView::OnCreate() {
     page_ = std::make_unique<QvNodePanel>(this, true);
     page_->SetRect(clientRect());
     setTimer(kMoveTimer, kMoveTimerMs);
-    StartImClient();
+    // The IM client's own start keeps a processor busy for a fifth of a
+    // second: while the program waits for its first board, that start would
+    // share the machine with the board's, so it begins once the board is
+    // painted, unless the user has asked for the client before.
+    if (qvquote::FirstBoardAwaited()) {
+        qvquote::AfterFirstRows([self = handle()] {
+            auto* view = dynamic_cast<CTalvorView*>(plat::Window::fromHandle(self));
+            if (view && !view->imStarted_) view->StartImClient();
+        });
+    } else {
+        StartImClient();
+    }
     SetLuaPagePanel(page_.get());
     setTimer(kReminderTimer, kReminderTimerMs);
 }
@@ -274,6 +286,7 @@ void CTalvorView::AddToFirstBlock(std::uint32_t goods) {
 
 void CTalvorView::StartImClient() {
     if (!hooks_.startProcess) return;
+    imStarted_ = true;
     LoginInfoMgr login;
     const std::vector<std::string> info = login.getcurrentinfo();
     // The client reads its token from the token file: the second field

@@ -199,7 +199,8 @@ public:
     bool PreTranslateChildKey(const plat::Message& m);
 
     // Starts the IM client (handle of the view, the user name, an empty
-    // second field: no secret travels on a command line).
+    // second field: no secret travels on a command line). At the view's
+    // creation while the first board is awaited, after that board's paint.
     void StartImClient();
 
     // The notice pop-up along the bottom of the view: a new showing replaces
@@ -269,6 +270,7 @@ private:
     std::optional<BlockTip> lastTip_;
     plat::Handle imWindow_ = 0;
     bool imAsked_ = false;
+    bool imStarted_ = false;  // the client was started once by this view
 };
 static_assert(plat::hooks::namesEveryMember<CTalvorView::Hooks>());
 

@@ -19,6 +19,7 @@
 #include "input_spirit.h"
 #include "irregular_dialog.h"
 #include "process_msg.h"
+#include "quotation/first_rows_paint.h"
 #include "qvnodepanel.h"
 #include "qvserialize.h"
 #include "qvutility.h"
@@ -133,6 +134,9 @@ protected:
         home_ = std::make_unique<testkit::UiHome>();
         // Quote lists made by command ask nothing of a data service here.
         qvquote::setDataApi(qvquote::DataApi{});
+        // No first board is awaited unless a test awaits one (an earlier
+        // program start in this process may have left its wait).
+        qvquote::SetFirstRowsPaintedHandler(nullptr);
         fs::create_directories(pages());
         QvNodePanel::SetAppMode(APPMODE_VIEW);
     }
@@ -581,6 +585,41 @@ TEST_F(FrameViewTest, ImClientIsStartedWithoutSecretsAndShownOnceItReports) {
     frame_.reset();
     ASSERT_TRUE(testkit::pumpUntil([&] { return !client.got.empty(); }));
     EXPECT_EQ(client.got.back(), UM_IMQUIT);
+}
+
+// While the program waits for its first board the client starts after that
+// board's paint, and only once when the user asked for it before.
+TEST_F(FrameViewTest, ImClientStartsAfterTheAwaitedFirstBoardOnce) {
+    struct Case {
+        const char* name;
+        bool askedBefore;
+    };
+    for (const Case c : {Case{"left to the board", false}, Case{"asked for before the board", true}}) {
+        SCOPED_TRACE(c.name);
+        int started = 0;
+        CMainFrame::Hooks hooks;
+        hooks.view.startProcess = [&](const std::vector<std::string>&) { return ++started, true; };
+        hooks.view.imClientCount = [&] { return started; };
+        bool boardPainted = false;
+        qvquote::SetFirstRowsPaintedHandler([&] { boardPainted = true; });
+        open(std::move(hooks));
+        EXPECT_EQ(started, 0) << "nothing starts beside the board's start";
+        if (c.askedBefore) {
+            view()->dispatch(UM_SHOWIM);
+            EXPECT_EQ(started, 1);
+        }
+        // The first quote grid painted with rows.
+        qvquote::NoteRowsPainted();
+        ASSERT_TRUE(boardPainted);
+        ASSERT_TRUE(testkit::pumpUntil([&] { return started == 1; }));
+        // What the board's paint let go has run: a marker posted now comes
+        // after it.
+        bool marker = false;
+        plat::Application::postTask([&] { marker = true; });
+        ASSERT_TRUE(testkit::pumpUntil([&] { return marker; }));
+        EXPECT_EQ(started, 1);
+        frame_.reset();
+    }
 }
 
 TEST_F(FrameViewTest, ToolBoxCommandsActOnlyWithTheToolBox) {
