@@ -415,7 +415,11 @@ void CGridCtrlEx::OnDraw(plat::Canvas& c) {
     if (GetVirtualMode()) SendCacheHintToParent(GetVisibleNonFixedCellRange());
     const PaintSlots slots = paintSlots(client);
     const plat::Rect area = clip.intersect(client);
-    if (!m_bRetainedPaint) {
+    // While the program waits for its first board every paint draws
+    // straight onto the target: the kept picture is a grid's size of fresh
+    // memory, filled and then copied, in the way of the first rows. It is
+    // made whole at the first paint after the board.
+    if (!m_bRetainedPaint || qvquote::FirstBoardAwaited()) {
         paintBackground(c, client, client);
         forEachSlot(slots, clip, [&](std::size_t, std::size_t, int row, int col, CGridCellBase& cell,
                                      const plat::Rect& cellRect) { cell.Draw(c, row, col, cellRect, false); });

@@ -87,8 +87,9 @@ public:
     // changed), so the next paint draws just those.
     void InvalidateChangedCells();
     // On (the default), paints keep a picture of the cells and draw only
-    // the cells that changed; off, every paint draws every cell onto the
-    // target (what the picture must always equal).
+    // the cells that changed (from the first paint after the program's
+    // first board: FirstBoardAwaited); off, every paint draws every cell
+    // onto the target (what the picture must always equal).
     void SetRetainedPaint(bool on) {
         m_bRetainedPaint = on;
         m_paintCache.reset();

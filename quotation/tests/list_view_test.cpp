@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "first_rows_paint.h"
@@ -18,7 +19,15 @@ namespace {
 using namespace qvquote;
 using qvquote::test::ListFixture;
 
-class QuoteList : public ListFixture {};
+class QuoteList : public ListFixture {
+protected:
+    void ExpectAPushRepaintsOnlyTheChangedCells();
+    void Push() {
+        list_->DealCustomizedMessage(static_cast<int>(UM_QUOTATIONDATAPUSH),
+                                     {reinterpret_cast<plat::WParam>(static_cast<IDataCallback*>(list_.get())),
+                                      static_cast<plat::LParam>(kBlock)});
+    }
+};
 
 TEST_F(QuoteList, RequestsTheWhollyVisibleRows) {
     ASSERT_TRUE(open(kBlock, 600));
@@ -250,8 +259,10 @@ TEST_F(QuoteList, SignalsWaitingForTheUiThreadAreOneMessage) {
     }
 }
 
-TEST_F(QuoteList, APushRepaintsOnlyTheCellsThatChanged) {
-    ASSERT_TRUE(open(kBlock));
+// Marks the grid's pixels, pushes the page again with row 3's high and rate
+// changed, and checks that only those cells were painted again, as painting
+// every cell paints them.
+void QuoteList::ExpectAPushRepaintsOnlyTheChangedCells() {
     const auto& titles = list_->GetTitleGroup()->GetTitles();
     const int high = CTitleGroupMgr::FindTitleIndex(33, titles), rate = CTitleGroupMgr::FindTitleIndex(91, titles);
     (void)grid()->grab();  // paints what is invalid
@@ -272,9 +283,7 @@ TEST_F(QuoteList, APushRepaintsOnlyTheCellsThatChanged) {
         }
         return page;
     };
-    list_->DealCustomizedMessage(static_cast<int>(UM_QUOTATIONDATAPUSH),
-                                 {reinterpret_cast<plat::WParam>(static_cast<IDataCallback*>(list_.get())),
-                                  static_cast<plat::LParam>(kBlock)});
+    Push();
     const plat::Image kept = grid()->grab();
     auto rectOf = [&](int row, int col) {
         plat::Rect r;
@@ -303,6 +312,27 @@ TEST_F(QuoteList, APushRepaintsOnlyTheCellsThatChanged) {
             for (int x = r.left; x < r.right; ++x) differing += kept.pixel(x, y) != straight.pixel(x, y);
         EXPECT_EQ(differing, 0) << "column " << col;
     }
+}
+
+TEST_F(QuoteList, APushRepaintsOnlyTheCellsThatChanged) {
+    ASSERT_TRUE(open(kBlock));
+    ExpectAPushRepaintsOnlyTheChangedCells();
+}
+
+// While the program waits for its first board the grid paints every cell
+// straight onto the window, without its kept picture: the pushes after the
+// board still repaint only what changed, and the cells show what they hold.
+TEST_F(QuoteList, PushesAfterTheFirstBoardRepaintOnlyTheCellsThatChanged) {
+    int reported = 0;
+    SetFirstRowsPaintedHandler([&] { ++reported; });
+    const std::shared_ptr<void> noHandlerAfter(nullptr, [](void*) { SetFirstRowsPaintedHandler(nullptr); });
+    ASSERT_TRUE(open(kBlock));
+    (void)grid()->grab();
+    ASSERT_EQ(reported, 1) << "the board";
+    // The first push after it paints the whole grid, the kept picture with it.
+    Push();
+    (void)grid()->grab();
+    ExpectAPushRepaintsOnlyTheChangedCells();
 }
 
 // The terminal times its start to the first paint of a board with rows: a
