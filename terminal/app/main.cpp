@@ -55,8 +55,10 @@ int main(int argc, char** argv) {
     // signal ends it.
     if (args.size() == 2 && args[1] == login::kAwaitLaunchOption) {
         // Meanwhile the face that the theme's every font names loads, with
-        // the glyphs of the board's first texts.
-        plat::preloadFaces({plat::Font{}, plat::Font{L"宋体", 12, plat::FW_BOLD}, plat::Font{L"宋体", 14}},
+        // the glyphs of the board's first texts. Its regular weight only: the
+        // first screen shows no bold text, and the bold face is a file of its
+        // own, which took as long to open as the regular one.
+        plat::preloadFaces({plat::Font{}, plat::Font{L"宋体", 14}},
                            L"0123456789.%+-代码名称涨幅现价涨跌买价卖价总量现量换手今开最高最低昨收市盈率");
         const auto waitStart = std::chrono::steady_clock::now();
         std::optional<std::vector<std::string>> handed =
