@@ -23,7 +23,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <sched.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -549,8 +548,7 @@ struct Server::State {
                 for (;;) {
                     if (loop.io.run_one() == 0) return;  // stopped
                     if (!spin) loop.answered = false;
-                    // Looks on while messages keep coming; each look gives
-                    // the core to a client that may be waiting for it.
+                    // Looks on while messages keep coming.
                     auto until = std::chrono::steady_clock::now() + kNextRequestSpin;
                     while (loop.answered && std::chrono::steady_clock::now() < until) {
                         loop.answered = false;
@@ -559,7 +557,7 @@ struct Server::State {
                         } else {
                             loop.answered = true;
                             if (loop.io.stopped()) return;
-                            ::sched_yield();
+                            io::spinPause();
                         }
                     }
                     loop.answered = false;
