@@ -41,6 +41,9 @@ bool remoteCopyData(Handle to, Handle from, std::uintptr_t dwData, const void* d
 bool remoteIsWindow(Handle h);
 // A request of ipc_wire.h's Op to program `pid` about window `to`.
 bool remoteCommand(Handle to, std::uint32_t pid, std::uint8_t op, std::chrono::milliseconds limit);
+// The same request, sent without waiting for the other program to carry it
+// out (its answer is dropped when it comes).
+bool remoteCommandUnanswered(Handle to, std::uint32_t pid, std::uint8_t op);
 // Carries out a request on a window of this process (or, for the
 // instance activation, on the program itself).
 bool runCommand(Handle to, std::uint8_t op);

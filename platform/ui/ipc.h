@@ -37,6 +37,10 @@ std::filesystem::path socketPath(std::uint32_t pid);
 bool raiseWindow(Handle h);  // restore when minimised, show, raise, activate
 bool hideWindow(Handle h);
 bool closeWindow(Handle h);  // posts WM_CLOSE
+// Hides a window and then closes it, as the two above, without waiting for
+// its program to carry them out: for a window whose going nothing waits for.
+// False when the requests could not be sent.
+bool dismissWindow(Handle h);
 
 // Questions about a window of this or another program. The parent of a
 // top-level window, an unknown window or one that could not be reached is

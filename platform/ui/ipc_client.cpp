@@ -236,6 +236,12 @@ bool remoteCommand(Handle to, std::uint32_t pid, std::uint8_t op, std::chrono::m
         nullptr);
 }
 
+bool remoteCommandUnanswered(Handle to, std::uint32_t pid, std::uint8_t op) {
+    return exchange(
+        pid, [&](std::uint64_t seq) { return wire::Writer(wire::kCommand, seq).u64(to).u8(op).frame(); }, false,
+        std::chrono::milliseconds(2000), nullptr);
+}
+
 bool remoteQuery(Handle to, std::uint8_t op, std::uint64_t argument, std::chrono::milliseconds limit,
                  std::int64_t* result, std::string* text) {
     return exchange(

@@ -85,6 +85,14 @@ bool raiseWindow(Handle h) { return request(h, wire::kRaise); }
 bool hideWindow(Handle h) { return request(h, wire::kHide); }
 bool closeWindow(Handle h) { return request(h, wire::kClose); }
 
+bool dismissWindow(Handle h) {
+    if (h == 0) return false;
+    const std::uint32_t pid = handleProcess(h);
+    if (pid == currentProcessId()) return detail::runCommand(h, wire::kHide) && detail::runCommand(h, wire::kClose);
+    // One connection keeps the order: the window is hidden before it closes.
+    return detail::remoteCommandUnanswered(h, pid, wire::kHide) && detail::remoteCommandUnanswered(h, pid, wire::kClose);
+}
+
 void setActivationHandler(std::function<void()> handler) {
     std::lock_guard g(handlerLock);
     activationHandler = std::move(handler);

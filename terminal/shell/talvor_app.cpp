@@ -158,8 +158,8 @@ bool CTalvorApp::InitInstance(const std::vector<std::string>& argv) {
     if (services_.browser.initPrograms) services_.browser.initPrograms(frame_->handle());
     // 25. The launcher's window goes.
     if (const plat::Handle launcher = LauncherWindowFromArguments(JoinArguments(argv))) {
-        plat::ipc::hideWindow(launcher);
-        plat::ipc::closeWindow(launcher);
+        // The launcher carries it out in its own time; the frame paints meanwhile.
+        plat::ipc::dismissWindow(launcher);
     }
     return true;
 }

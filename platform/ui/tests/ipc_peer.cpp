@@ -68,6 +68,8 @@ int exchange(Handle target, Handle other) {
     return Application::instance()->exec();
 }
 
+int dismiss(Handle target) { return ipc::dismissWindow(target) ? 0 : 1; }
+
 int forge(Handle target) {
     const bool accepted = copyData(target, makeHandle(1, 77), 9, std::string("forged"));
     return accepted ? 4 : 0;
@@ -129,6 +131,7 @@ int main(int argc, char** argv) {
     Application app(argc, argv, options);
     if (mode == "exchange" && argc >= 4) return exchange(parseHandle(argv[2]), parseHandle(argv[3]));
     if (mode == "forge") return forge(parseHandle(argv[2]));
+    if (mode == "dismiss") return dismiss(parseHandle(argv[2]));
     if (mode == "otheruser") return otherUser(parseHandle(argv[2]));
     if (mode == "second") return second(argv[2]);
     if (mode == "impatient") return impatient(parseHandle(argv[2]));

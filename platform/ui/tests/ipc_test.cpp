@@ -148,6 +148,21 @@ TEST_F(IpcTest, AnAnswerLargerThanTheSocketTakesArrivesWhole) {
     EXPECT_EQ(runPeer({"caption", std::to_string(target.handle()), std::to_string(kLength)}), 0);
 }
 
+// Another program dismisses a window of this one while this one serves no
+// request: it does not wait for them, and they are carried out in order once
+// this program serves them.
+TEST_F(IpcTest, ADismissedWindowIsHiddenAndClosedWithoutTheSenderWaiting) {
+    test::RecordingWindow dismissed;
+    ASSERT_TRUE(dismissed.create(nullptr, Rect::fromSize(0, 0, 20, 20), ws::Frameless | ws::Visible));
+    sys::Process p;
+    ASSERT_TRUE(p.start({peerPath(), "dismiss", std::to_string(dismissed.handle())}));
+    // Not pumped meanwhile: the requests wait in this program's socket.
+    p.wait();
+    EXPECT_EQ(p.exitCode(), 0) << "the peer sent both requests without an answer";
+    ASSERT_TRUE(test::pumpUntil([&] { return !dismissed.only(WM_CLOSE).empty(); }, std::chrono::seconds(60)));
+    EXPECT_FALSE(dismissed.isVisible()) << "hidden before it was closed";
+}
+
 TEST_F(IpcTest, SecondInstanceBringsTheFirstForward) {
     const std::string name = "plat-ui-test-" + std::to_string(::getpid());
     ipc::SingleInstance first(name);
