@@ -1,8 +1,29 @@
 // Routing of input, command and private messages to the nodes and contents,
 // and painting of the page.
+#include <algorithm>
+
 #include "panel_resources.h"
 #include "qvnodepanel.h"
 #include "ui/canvas.h"
+
+namespace {
+
+// A side border stretched to the page's height, in bands of rows, each the
+// same stretch clipped to its band: drawn in one go, a column some pixels
+// wide and hundreds of rows high went to Qt's thread pool in a dozen pieces,
+// and the paint waited for every one of them (milliseconds beside busy
+// programs). Qt draws a band of at most 64 rows on the calling thread.
+void drawSideBorder(plat::Canvas& dc, const plat::Image& picture, const plat::Rect& border) {
+    constexpr int kBandRows = 64;
+    for (int top = border.top; top < border.bottom; top += kBandRows) {
+        dc.save();
+        dc.intersectClipRect({border.left, top, border.right, std::min(border.bottom, top + kBandRows)});
+        dc.drawImage(picture, border);
+        dc.restore();
+    }
+}
+
+}  // namespace
 
 QvNode* QvNodePanel::NodeFromResult(std::intptr_t result) const {
     // Node answers carry a node's address; anything else (such as 1) is no node.
@@ -77,9 +98,9 @@ void QvNodePanel::Paint(plat::Canvas* dc, const plat::Rect& clip) {
     if (drawActive) {
         dc->fillRect(rect, qvpanel::backgroundColor());
         if (const int b = sm_borderLineWidth; b != 0) {
-            if (!sm_bordLeft.isNull()) dc->drawImage(sm_bordLeft, {rect.left, rect.top, rect.left + b, rect.bottom});
+            if (!sm_bordLeft.isNull()) drawSideBorder(*dc, sm_bordLeft, {rect.left, rect.top, rect.left + b, rect.bottom});
             if (!sm_bordRight.isNull())
-                dc->drawImage(sm_bordRight, {rect.right - b, rect.top, rect.right, rect.bottom});
+                drawSideBorder(*dc, sm_bordRight, {rect.right - b, rect.top, rect.right, rect.bottom});
         }
     }
     dc->restore();

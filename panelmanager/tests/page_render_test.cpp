@@ -195,6 +195,44 @@ TEST_F(SkinRenderTest, TopBandShowsItsBackgroundAndTheArrowOfTheNeighboursState)
     EXPECT_EQ(hidden.pixelColor(798, 300), plat::rgb(0, 0, 128));
 }
 
+// The side borders show their pictures stretched to the page's height, row
+// for row as one stretch of the whole height shows them (give or take a row
+// where the picture's rows meet: the borders are drawn in bands of rows),
+// whatever the height.
+TEST_F(SkinRenderTest, SideBordersShowTheirPicturesStretchedToThePage) {
+    const plat::Color rows[] = {plat::rgb(200, 0, 0), plat::rgb(0, 200, 0), plat::rgb(0, 0, 200)};
+    for (const char* name : {"boder-l.png", "boder-r.png"}) {
+        plat::Image picture(4, 3);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) picture.setPixel(x, y, 0xFF000000u | rows[y] | static_cast<unsigned>(x * 16));
+        ASSERT_TRUE(picture.save(folder.path() / name));
+    }
+    qvpanel::setPictureFolder(folder.path());  // a new generation of pictures
+    panel = std::make_unique<QvNodePanel>(&host, false);
+    const plat::Image left = qvpanel::loadPicture("boder-l.png"), right = qvpanel::loadPicture("boder-r.png");
+    for (int height : {600, 437, 95}) {
+        SCOPED_TRACE(height);
+        panel->SetRect({0, 0, 800, height});
+        const plat::Image shown = render();
+        plat::Image stretched(800, height);
+        stretched.fill(0xFFFFFF);
+        {
+            plat::Canvas dc(stretched);
+            dc.drawImage(left, {0, 0, 4, height});
+            dc.drawImage(right, {796, 0, 800, height});
+        }
+        int unlike = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x : {0, 1, 2, 3, 796, 797, 798, 799}) {
+                bool near = false;
+                for (int dy = -1; dy <= 1; ++dy)
+                    near = near || (y + dy >= 0 && y + dy < height && shown.pixel(x, y) == stretched.pixel(x, y + dy));
+                unlike += !near;
+            }
+        EXPECT_EQ(unlike, 0);
+    }
+}
+
 TEST_F(SkinRenderTest, SkinnedStyleDrawsRowCutsAsImages) {
     panel->SetDrawActive(false);
     const int y = panel->GetRootNode()->GetCutLines()[0].GetY();
