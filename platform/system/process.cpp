@@ -59,6 +59,9 @@ namespace {
 // waiters; false (with `waitForEnd` unset) when it has not ended after all.
 bool reapEnded(pid_t pid, Process::Watch& watch, bool waitForEnd) {
     std::lock_guard lock(watch.mutex);
+    // Reaped already, by the watcher or by a look of running(): the status
+    // stays the one it gave.
+    if (watch.reaped) return true;
     int status = 0;
     pid_t r;
     do r = ::waitpid(pid, &status, waitForEnd ? 0 : WNOHANG);
@@ -310,8 +313,9 @@ bool Process::wait(std::optional<std::chrono::milliseconds> limit) {
 
 bool Process::running() {
     if (pid_ <= 0 || !watch_) return false;
-    std::lock_guard lock(watch_->mutex);
-    return !watch_->reaped;
+    // A child that has just ended is not running, whether or not the watcher
+    // thread has come to it yet: reaped here, it answers at once.
+    return !reapEnded(pid_, *watch_, false);
 }
 
 int Process::exitCode() const {

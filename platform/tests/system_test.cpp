@@ -1,5 +1,6 @@
 #include "system/system.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -219,6 +220,23 @@ TEST_F(SystemTest, ProcessWaitsWithALimitAndEndsOnRequest) {
     EXPECT_FALSE(moved.running());
     EXPECT_EQ(moved.exitCode(), 128 + 15);
     EXPECT_TRUE(moved.wait(0ms));  // already reaped: answers at once
+}
+
+// A child that has ended is not running from the moment its end shows,
+// whether or not the thread that watches the children has come to it: a
+// host that ended was taken for a running one, and not started again.
+TEST_F(SystemTest, AChildThatEndedIsNotRunningOnceItsEndShows) {
+    for (int i = 0; i < 20; ++i) {
+        Process p;
+        ASSERT_TRUE(p.start({"/bin/sh", "-c", "exit 3"}));
+        siginfo_t info{};
+        int rc;
+        do rc = ::waitid(P_PID, static_cast<id_t>(p.pid()), &info, WEXITED | WNOWAIT);  // seen, not reaped
+        while (rc != 0 && errno == EINTR);
+        ASSERT_TRUE(rc == 0 || errno == ECHILD) << "ended, or reaped by the watcher already";
+        EXPECT_FALSE(p.running()) << i;
+        EXPECT_EQ(p.exitCode(), 3) << i;
+    }
 }
 
 TEST_F(SystemTest, AChildReapedElsewhereHasEnded) {
