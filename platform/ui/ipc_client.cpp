@@ -230,16 +230,22 @@ bool remoteCopyData(Handle to, Handle from, std::uintptr_t dwData, const void* d
         true, limit, nullptr);
 }
 
-bool remoteCommand(Handle to, std::uint32_t pid, std::uint8_t op, std::chrono::milliseconds limit) {
+namespace {
+
+bool sendCommand(Handle to, std::uint32_t pid, std::uint8_t op, bool wantReply, std::chrono::milliseconds limit) {
     return exchange(
-        pid, [&](std::uint64_t seq) { return wire::Writer(wire::kCommand, seq).u64(to).u8(op).frame(); }, true, limit,
-        nullptr);
+        pid, [&](std::uint64_t seq) { return wire::Writer(wire::kCommand, seq).u64(to).u8(op).frame(); }, wantReply,
+        limit, nullptr);
+}
+
+}  // namespace
+
+bool remoteCommand(Handle to, std::uint32_t pid, std::uint8_t op, std::chrono::milliseconds limit) {
+    return sendCommand(to, pid, op, true, limit);
 }
 
 bool remoteCommandUnanswered(Handle to, std::uint32_t pid, std::uint8_t op) {
-    return exchange(
-        pid, [&](std::uint64_t seq) { return wire::Writer(wire::kCommand, seq).u64(to).u8(op).frame(); }, false,
-        std::chrono::milliseconds(2000), nullptr);
+    return sendCommand(to, pid, op, false, std::chrono::milliseconds(2000));
 }
 
 bool remoteQuery(Handle to, std::uint8_t op, std::uint64_t argument, std::chrono::milliseconds limit,
