@@ -1,10 +1,14 @@
 #include "beside_job.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace feedhost {
 
 BesideJob::BesideJob(std::function<void()> job) : job_(std::move(job)) {}
+
+BesideJob::BesideJob(std::function<void()> job, AfterCalls afterCalls)
+    : job_(std::move(job)), afterCalls_(std::move(afterCalls)) {}
 
 BesideJob::~BesideJob() { stop(); }
 
@@ -18,6 +22,7 @@ bool BesideJob::ask() {
             return false;
         }
     }
+    if (!asked_) askedAt_ = Clock::now();
     asked_ = true;
     wake_.notify_one();
     return true;
@@ -34,11 +39,23 @@ void BesideJob::stop() {
     if (worker.joinable()) worker.join();
 }
 
+bool BesideJob::awaitLull(std::unique_lock<std::mutex>& lock, Clock::time_point asked) {
+    if (!afterCalls_.lastCall) return !stopping_;
+    const Clock::time_point latest = asked + afterCalls_.longest;
+    while (!stopping_) {
+        const Clock::time_point quietFrom = afterCalls_.lastCall() + afterCalls_.lull;
+        const Clock::time_point now = Clock::now();
+        if (now >= quietFrom || now >= latest) return true;
+        wake_.wait_until(lock, std::min(quietFrom, latest));
+    }
+    return false;
+}
+
 void BesideJob::loop() {
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return asked_ || stopping_; });
-        if (stopping_) return;
+        if (!awaitLull(lock, askedAt_)) return;
         asked_ = false;
         lock.unlock();
         job_();

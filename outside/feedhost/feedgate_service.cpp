@@ -12,16 +12,21 @@
 
 namespace feedhost {
 
+void FeedgateService::noteCall() {
+    used_ = true;
+    lastCall_ = BesideJob::Clock::now().time_since_epoch().count();
+}
+
 template <typename F>
 auto FeedgateService::locked(F&& f) {
-    used_ = true;
+    noteCall();
     CTheCriticalSection::Owner hold(g_criticalsection);
     return f();
 }
 
 template <typename F>
 auto FeedgateService::unlocked(F&& f) {
-    used_ = true;
+    noteCall();
     return f();
 }
 
@@ -247,18 +252,21 @@ int FeedgateService::UpdateStaticDataEx(std::string path, bool reload, int form)
 // The user is set at once, in the client's order; the synchronisation of the
 // user's custom-stock groups that the caller asks for is a web round trip
 // (up to ten seconds), which runs beside the calls, without the lock, as
-// the data service's own periodic check does: the client's next calls (the
-// launcher's CloseDB before it starts the terminal) do not wait for the web
-// service, and no data arrival waits for it. A change it brings is told by
-// the data service's block notice.
+// the data service's own periodic check does, once the clients' calls
+// pause (userBlockSync_): the client's next calls (the launcher's CloseDB
+// before it starts the terminal, the terminal's first screen) do not wait
+// for the web service, and no data arrival waits for it. A change it
+// brings is told by the data service's block notice.
 void FeedgateService::SetUserInfo(const stUserInfo* info, bool syncNow) {
     locked([&] { ::SetUserInfo(info, false); });
     if (syncNow && !userBlockSync_.ask()) syncUserBlocks();
 }
-// Nothing may escape the job's thread.
+// Nothing may escape the job's thread. Its own calls are not the clients':
+// they do not count for the lull it waits for.
 void FeedgateService::syncUserBlocks() {
     try {
-        unlocked([] { ::CheckCustomCommodityUpdate(false); });
+        used_ = true;
+        ::CheckCustomCommodityUpdate(false);
     } catch (const std::exception& e) {
         g_write_log(true, ".di.err", std::string("Feedhost::SetUserInfo, the groups' synchronisation: ") + e.what());
     }

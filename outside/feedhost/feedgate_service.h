@@ -148,9 +148,20 @@ private:
     auto unlocked(F&& f);
 
     std::atomic<bool> used_{false};
-    // The custom-stock synchronisation that SetUserInfo asks for.
+    // When a call last reached the data service (a client's, or the host's
+    // own start-up), on the steady clock.
+    std::atomic<BesideJob::Clock::rep> lastCall_{BesideJob::Clock::now().time_since_epoch().count()};
+    void noteCall();
+    // The custom-stock synchronisation that SetUserInfo asks for. A web
+    // round trip whose change the block notice tells whenever it comes, it
+    // lets the clients' calls go first: a terminal that has just been
+    // handed the user opens its first screen with a dozen calls, which the
+    // synchronisation's loading of the web library, its reads and its
+    // writes would otherwise slow on a busy machine.
     void syncUserBlocks();
-    BesideJob userBlockSync_{[this] { syncUserBlocks(); }};
+    BesideJob userBlockSync_{[this] { syncUserBlocks(); },
+                             {[this] { return BesideJob::Clock::time_point(BesideJob::Clock::duration(lastCall_)); },
+                              std::chrono::seconds(1), std::chrono::seconds(10)}};
 };
 
 }  // namespace feedhost
