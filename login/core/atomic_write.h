@@ -17,6 +17,7 @@ inline constexpr mode_t kSharedFileMode = 0644;
 // The platform's one writer (system/atomic_file.h), under the name the
 // login code calls.
 using plat::sys::writeFileAtomically;
+using plat::sys::writeFileAtomicallyIfChanged;
 bool readWholeFile(const std::filesystem::path& path, std::string& bytes);
 
 }  // namespace login

@@ -128,7 +128,8 @@ bool TokenFiles::CheckToken(std::wstring* rejection) {
 }
 
 bool TokenFiles::WriteUserType(const std::string& body) {
-    return writeFileAtomically(fromPath(), body, kPrivateFileMode);
+    // Asked at every sign-in; the edition seldom changes.
+    return writeFileAtomicallyIfChanged(fromPath(), body, kPrivateFileMode);
 }
 
 }  // namespace login

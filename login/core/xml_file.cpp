@@ -37,7 +37,8 @@ bool writeXmlFile(const std::filesystem::path& path, const pt::ptree& tree, mode
     try {
         std::ostringstream out;
         pt::write_xml(out, tree, pt::xml_writer_make_settings<std::string>(' ', 0, "utf-8"));
-        if (writeFileAtomically(path, out.str(), mode)) return true;
+        // The launcher saves its settings at every start, mostly unchanged.
+        if (writeFileAtomicallyIfChanged(path, out.str(), mode)) return true;
         printError(path.string() + ": cannot write file");
     } catch (const std::exception& e) {
         printError(e.what());

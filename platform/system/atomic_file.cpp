@@ -159,6 +159,40 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view byt
     return writer.write(bytes) && writer.commit(flush);
 }
 
+namespace {
+
+// Whether `file` is a regular file holding exactly `bytes`, with `mode`
+// when one is asked.
+bool holdsAlready(const std::filesystem::path& file, std::string_view bytes, std::optional<mode_t> mode) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) == bytes.size() &&
+                (!mode || (st.st_mode & 07777) == *mode);
+    std::string held(same ? bytes.size() : 0, '\0');
+    for (std::size_t got = 0; same && got < held.size();) {
+        const ssize_t n = ::read(fd, held.data() + got, held.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) same = false;
+        else got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return same && held == bytes;
+}
+
+}  // namespace
+
+bool writeFileAtomicallyIfChanged(const std::filesystem::path& file, std::string_view bytes,
+                                  std::optional<mode_t> mode) {
+    const int error = errno;
+    if (holdsAlready(file, bytes, mode)) {
+        errno = error;
+        return true;
+    }
+    errno = error;
+    return writeFileAtomically(file, bytes, mode);
+}
+
 bool copyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& file,
                         std::optional<mode_t> mode) {
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);

@@ -40,6 +40,14 @@ enum class Flush { toDisk, renameOnly };
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes,
                          std::optional<mode_t> mode = std::nullopt, Flush flush = Flush::toDisk);
 
+// As writeFileAtomically, but a file that already holds `bytes` (with
+// `mode`, when asked) stays as it is. For a settings file that a program
+// saves at every start with what it mostly holds already: the unchanged
+// save costs a read, not two flushes to disk and the freeing of the old
+// copy. Its time stamp then stays too: not for files whose readers go by it.
+bool writeFileAtomicallyIfChanged(const std::filesystem::path& file, std::string_view bytes,
+                                  std::optional<mode_t> mode = std::nullopt);
+
 // The content of `source` as the new content of `file`, as above.
 bool copyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& file,
                         std::optional<mode_t> mode = std::nullopt);

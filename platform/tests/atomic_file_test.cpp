@@ -28,6 +28,7 @@ using plat::sys::removeStaleTemporaries;
 using plat::sys::copyFileAtomically;
 using plat::sys::makeTemporaryFor;
 using plat::sys::writeFileAtomically;
+using plat::sys::writeFileAtomicallyIfChanged;
 
 class AtomicFile : public ::testing::Test {
 protected:
@@ -81,6 +82,42 @@ TEST_F(AtomicFile, WritesTheWholeContentWithTheModeAskedOrKept) {
         EXPECT_EQ(read(file), r.bytes);
         EXPECT_EQ(modeOf(file), r.expectedMode);
         EXPECT_EQ(names(), std::vector<std::string>{"settings.ini"});
+    }
+}
+
+// A save of what the file holds leaves the file itself (the same inode, no
+// temporary); any difference, in the bytes or the mode asked, replaces it.
+TEST_F(AtomicFile, ASaveOfWhatTheFileHoldsLeavesItAsItIs) {
+    const fs::path file = dir_ / "login.xml";
+    const auto inodeOf = [&] {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+    };
+    struct Row {
+        const char* what;
+        std::string bytes;
+        std::optional<mode_t> mode;
+        bool replaced;
+        unsigned expectedMode;
+    };
+    const Row rows[] = {
+        {"a new file", "<login/>", 0600, true, 0600},
+        {"the same bytes and mode", "<login/>", 0600, false, 0600},
+        {"the same bytes, no mode asked", "<login/>", std::nullopt, false, 0600},
+        {"the same bytes, another mode", "<login/>", 0644, true, 0644},
+        {"one byte more", "<login/>\n", 0644, true, 0644},
+        {"as long, one byte other", "<login/>\r", 0644, true, 0644},
+        {"emptied", "", 0644, true, 0644},
+        {"empty again", "", 0644, false, 0644},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const ino_t before = inodeOf();
+        ASSERT_TRUE(writeFileAtomicallyIfChanged(file, r.bytes, r.mode));
+        EXPECT_EQ(read(file), r.bytes);
+        EXPECT_EQ(modeOf(file), r.expectedMode);
+        EXPECT_EQ(inodeOf() != before, r.replaced);
+        EXPECT_EQ(names(), std::vector<std::string>{"login.xml"});
     }
 }
 
