@@ -323,7 +323,8 @@ int download(const std::string& url, const stHttpConnection& connection, const s
     // A body the disk did not take whole (a full disk) is no download.
     bool written = file && std::fflush(file) == 0 && std::ferror(file) == 0;
     if (file) written = std::fclose(file) == 0 && written;
-    if (result == HTTP_OK && !(written && plat::sys::commitFile(part, target))) {
+    // A list fetched at every start mostly comes as it was: it then stays.
+    if (result == HTTP_OK && !(written && plat::sys::commitFileIfChanged(part, target))) {
         setLastError(target + " not written: " + plat::sys::failureReason(errno != 0 ? errno : EIO));
         result = HTTP_TRANSFER_ERROR;
     }

@@ -161,23 +161,32 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view byt
 
 namespace {
 
-// Whether `file` is a regular file holding exactly `bytes`, with `mode`
-// when one is asked.
-bool holdsAlready(const std::filesystem::path& file, std::string_view bytes, std::optional<mode_t> mode) {
+// The whole content of a regular file of `size` bytes with `mode` (when
+// one is asked), or nothing when it is not such a file.
+std::optional<std::string> contentOf(const std::filesystem::path& file, std::optional<std::size_t> size,
+                                     std::optional<mode_t> mode) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return std::nullopt;
     struct stat st {};
-    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) == bytes.size() &&
-                (!mode || (st.st_mode & 07777) == *mode);
-    std::string held(same ? bytes.size() : 0, '\0');
-    for (std::size_t got = 0; same && got < held.size();) {
+    bool whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                 (!size || static_cast<std::size_t>(st.st_size) == *size) && (!mode || (st.st_mode & 07777) == *mode);
+    std::string held(whole ? static_cast<std::size_t>(st.st_size) : 0, '\0');
+    for (std::size_t got = 0; whole && got < held.size();) {
         const ssize_t n = ::read(fd, held.data() + got, held.size() - got);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) same = false;
+        if (n <= 0) whole = false;
         else got += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    return same && held == bytes;
+    if (!whole) return std::nullopt;
+    return held;
+}
+
+// Whether `file` is a regular file holding exactly `bytes`, with `mode`
+// when one is asked.
+bool holdsAlready(const std::filesystem::path& file, std::string_view bytes, std::optional<mode_t> mode) {
+    const std::optional<std::string> held = contentOf(file, bytes.size(), mode);
+    return held && *held == bytes;
 }
 
 }  // namespace
@@ -191,6 +200,21 @@ bool writeFileAtomicallyIfChanged(const std::filesystem::path& file, std::string
     }
     errno = error;
     return writeFileAtomically(file, bytes, mode);
+}
+
+bool commitFileIfChanged(const std::filesystem::path& temporary, const std::filesystem::path& file) {
+    const int error = errno;
+    struct stat st {};
+    if (::stat(temporary.c_str(), &st) == 0) {
+        const std::optional<std::string> fresh = contentOf(temporary, std::nullopt, std::nullopt);
+        if (fresh && holdsAlready(file, *fresh, st.st_mode & 07777)) {
+            ::unlink(temporary.c_str());
+            errno = error;
+            return true;
+        }
+    }
+    errno = error;
+    return commitFile(temporary, file);
 }
 
 bool copyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& file,

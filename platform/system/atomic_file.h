@@ -59,6 +59,11 @@ bool copyFileAtomically(const std::filesystem::path& source, const std::filesyst
 // remove or keep.
 bool commitFile(const std::filesystem::path& temporary, const std::filesystem::path& file);
 
+// As commitFile, but when `temporary` holds what `file` holds (bytes and
+// mode) the temporary goes and `file` stays: a list fetched anew at every
+// start that seldom changes.
+bool commitFileIfChanged(const std::filesystem::path& temporary, const std::filesystem::path& file);
+
 // Makes an empty temporary file beside `file`, under the hidden name every
 // writer here uses (".<name>.talvor-tmp-XXXXXX"), with `mode` as above, for a library
 // or another program to write into before commitFile. Empty on failure.

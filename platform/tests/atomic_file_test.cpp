@@ -87,11 +87,18 @@ TEST_F(AtomicFile, WritesTheWholeContentWithTheModeAskedOrKept) {
 
 // A save of what the file holds leaves the file itself (the same inode, no
 // temporary); any difference, in the bytes or the mode asked, replaces it.
+// A fetched file committed the same way: an unchanged one leaves the file and
+// takes its temporary away.
 TEST_F(AtomicFile, ASaveOfWhatTheFileHoldsLeavesItAsItIs) {
     const fs::path file = dir_ / "login.xml";
     const auto inodeOf = [&] {
         struct stat st {};
         return ::stat(file.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+    };
+    const auto commitFetched = [&](const std::string& bytes, std::optional<mode_t> mode) {
+        const fs::path part = makeTemporaryFor(file, mode);
+        std::ofstream(part, std::ios::binary) << bytes;
+        return plat::sys::commitFileIfChanged(part, file);
     };
     struct Row {
         const char* what;
@@ -110,14 +117,18 @@ TEST_F(AtomicFile, ASaveOfWhatTheFileHoldsLeavesItAsItIs) {
         {"emptied", "", 0644, true, 0644},
         {"empty again", "", 0644, false, 0644},
     };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.what);
-        const ino_t before = inodeOf();
-        ASSERT_TRUE(writeFileAtomicallyIfChanged(file, r.bytes, r.mode));
-        EXPECT_EQ(read(file), r.bytes);
-        EXPECT_EQ(modeOf(file), r.expectedMode);
-        EXPECT_EQ(inodeOf() != before, r.replaced);
-        EXPECT_EQ(names(), std::vector<std::string>{"login.xml"});
+    for (const bool fetched : {false, true}) {
+        std::error_code ec;
+        fs::remove(file, ec);
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(r.what) + (fetched ? ", fetched" : ", saved"));
+            const ino_t before = inodeOf();
+            ASSERT_TRUE(fetched ? commitFetched(r.bytes, r.mode) : writeFileAtomicallyIfChanged(file, r.bytes, r.mode));
+            EXPECT_EQ(read(file), r.bytes);
+            EXPECT_EQ(modeOf(file), r.expectedMode);
+            EXPECT_EQ(inodeOf() != before, r.replaced);
+            EXPECT_EQ(names(), std::vector<std::string>{"login.xml"});
+        }
     }
 }
 
