@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -78,6 +79,34 @@ int openTemporary(const std::filesystem::path& file, std::optional<mode_t> mode,
     }
     temporary = name;
     return fd;
+}
+
+// The whole content of a regular file of `size` bytes with `mode` (when
+// one is asked), or nothing when it is not such a file.
+std::optional<std::string> contentOf(const std::filesystem::path& file, std::optional<std::size_t> size,
+                                     std::optional<mode_t> mode) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    bool whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                 (!size || static_cast<std::size_t>(st.st_size) == *size) && (!mode || (st.st_mode & 07777) == *mode);
+    std::string held(whole ? static_cast<std::size_t>(st.st_size) : 0, '\0');
+    for (std::size_t got = 0; whole && got < held.size();) {
+        const ssize_t n = ::read(fd, held.data() + got, held.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) whole = false;
+        else got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (!whole) return std::nullopt;
+    return held;
+}
+
+// Whether `file` is a regular file holding exactly `bytes`, with `mode`
+// when one is asked.
+bool holdsAlready(const std::filesystem::path& file, std::string_view bytes, std::optional<mode_t> mode) {
+    const std::optional<std::string> held = contentOf(file, bytes.size(), mode);
+    return held && *held == bytes;
 }
 
 }  // namespace
@@ -159,51 +188,18 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view byt
     return writer.write(bytes) && writer.commit(flush);
 }
 
-namespace {
-
-// The whole content of a regular file of `size` bytes with `mode` (when
-// one is asked), or nothing when it is not such a file.
-std::optional<std::string> contentOf(const std::filesystem::path& file, std::optional<std::size_t> size,
-                                     std::optional<mode_t> mode) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    bool whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                 (!size || static_cast<std::size_t>(st.st_size) == *size) && (!mode || (st.st_mode & 07777) == *mode);
-    std::string held(whole ? static_cast<std::size_t>(st.st_size) : 0, '\0');
-    for (std::size_t got = 0; whole && got < held.size();) {
-        const ssize_t n = ::read(fd, held.data() + got, held.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) whole = false;
-        else got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    if (!whole) return std::nullopt;
-    return held;
-}
-
-// Whether `file` is a regular file holding exactly `bytes`, with `mode`
-// when one is asked.
-bool holdsAlready(const std::filesystem::path& file, std::string_view bytes, std::optional<mode_t> mode) {
-    const std::optional<std::string> held = contentOf(file, bytes.size(), mode);
-    return held && *held == bytes;
-}
-
-}  // namespace
-
 bool writeFileAtomicallyIfChanged(const std::filesystem::path& file, std::string_view bytes,
                                   std::optional<mode_t> mode) {
-    const int error = errno;
+    const int error = errno;  // a look that finds no file is no failure
     if (holdsAlready(file, bytes, mode)) {
         errno = error;
         return true;
     }
-    errno = error;
     return writeFileAtomically(file, bytes, mode);
 }
 
 bool commitFileIfChanged(const std::filesystem::path& temporary, const std::filesystem::path& file) {
-    const int error = errno;
+    const int error = errno;  // as above
     struct stat st {};
     if (::stat(temporary.c_str(), &st) == 0) {
         const std::optional<std::string> fresh = contentOf(temporary, std::nullopt, std::nullopt);
@@ -213,7 +209,6 @@ bool commitFileIfChanged(const std::filesystem::path& temporary, const std::file
             return true;
         }
     }
-    errno = error;
     return commitFile(temporary, file);
 }
 
