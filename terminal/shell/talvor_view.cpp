@@ -286,6 +286,9 @@ void CTalvorView::AddToFirstBlock(std::uint32_t goods) {
 
 void CTalvorView::StartImClient() {
     if (!hooks_.startProcess) return;
+    // A program that a stop signal is ending starts no other: the client
+    // would miss the signal its job was sent and outlive the stop.
+    if (plat::sys::stopSignalCame()) return;
     imStarted_ = true;
     LoginInfoMgr login;
     const std::vector<std::string> info = login.getcurrentinfo();
