@@ -27,6 +27,7 @@
 #include "platform/system/system.h"
 #include "testkit/demo/demo_install.h"
 #include "testkit/demo/demo_world.h"
+#include "testkit/marketsim/market_sim.h"
 
 namespace fs = std::filesystem;
 
@@ -166,6 +167,20 @@ int main(int argc, char** argv) {
     }
     std::printf("The demo world is running:\n%s", world.describe().c_str());
     std::fflush(stdout);
+    // The program starts, and the world says it is ready, once the market
+    // has its quotes at hand, as one that has been open for a while: the
+    // user's first start then shares the processors with no market still
+    // working out its day. A stop asked meanwhile ends the wait (the loop
+    // below takes it).
+    const auto stopAsked = [&stopSignals] {
+        sigset_t pending;
+        sigpending(&pending);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP})
+            if (sigismember(&stopSignals, sig) && sigismember(&pending, sig)) return true;
+        return false;
+    };
+    while (!world.marketSim()->awaitQuotesAtHand(std::chrono::milliseconds(200)) && !stopAsked()) {
+    }
 
     plat::sys::Process program;
     if (!launch.empty()) {

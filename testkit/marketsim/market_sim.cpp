@@ -128,6 +128,9 @@ struct MarketSim::Impl {
     std::map<std::uint16_t, int> fixed_status;
     std::set<std::string> cookies;
     int sign_ins = 0;
+    // Whether the quotes a start works out (SimConfig::quotes_at_start) are
+    // at hand; under `mutex`, told through `wake`.
+    bool quotes_at_hand = false;
     int refused = 0;
     int cookie_serial = 0;
 
@@ -439,6 +442,11 @@ struct MarketSim::Impl {
     // current between requests (Answers::keepRankingsCurrent).
     void rankLoop() {
         if (config.quotes_at_start) workOutQuotes();
+        {
+            std::lock_guard lock(mutex);
+            quotes_at_hand = true;
+        }
+        wake.notify_all();
         while (!stopping) {
             std::uint64_t now;
             {
@@ -452,7 +460,9 @@ struct MarketSim::Impl {
     }
 
     // Every commodity's quote at the clock's instant, which leaves the day's
-    // trades kept in the world for the quotes asked later.
+    // trades kept in the world for the quotes asked later. The commodities
+    // are shared among the machine's processors: the world generates each
+    // one's day apart from the others.
     void workOutQuotes() {
         std::uint64_t now;
         {
@@ -460,10 +470,16 @@ struct MarketSim::Impl {
             now = nowLocked();
         }
         const world::World& w = answers.world();
-        for (const world::Commodity& c : w.commodities()) {
-            if (stopping) return;
-            w.quoteAt(c.id, now);
-        }
+        const std::vector<world::Commodity>& all = w.commodities();
+        std::atomic<std::size_t> next{0};
+        const auto work = [&] {
+            for (std::size_t i = next++; i < all.size() && !stopping; i = next++) w.quoteAt(all[i].id, now);
+        };
+        const unsigned helpers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u) - 1;
+        std::vector<std::thread> threads;
+        for (unsigned t = 0; t < helpers; ++t) threads.emplace_back(work);
+        work();
+        for (std::thread& t : threads) t.join();
     }
 
     // Real time to the next minute of the market's clock (a second's look
@@ -555,6 +571,7 @@ bool MarketSim::start(std::uint16_t port) {
     {
         std::lock_guard lock(d.mutex);
         d.base_real = std::chrono::steady_clock::now();
+        d.quotes_at_hand = false;
     }
     d.acceptor = std::thread([&d] { d.acceptLoop(); });
     d.pusher = std::thread([&d] { d.pushLoop(); });
@@ -596,6 +613,12 @@ void MarketSim::stop() {
 }
 
 std::uint16_t MarketSim::port() const { return impl_->port; }
+
+bool MarketSim::awaitQuotesAtHand(std::chrono::milliseconds wait) const {
+    Impl& d = *impl_;
+    std::unique_lock lock(d.mutex);
+    return d.wake.wait_for(lock, wait, [&d] { return d.quotes_at_hand || d.stopping.load(); });
+}
 
 void MarketSim::script(std::uint16_t type, Action action, int times, int delay_ms) {
     std::lock_guard lock(impl_->mutex);

@@ -24,6 +24,7 @@
 //
 // Thread safety: every public operation may be called from any thread.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,7 +50,7 @@ struct SimConfig {
     // Real milliseconds between two rounds of live push frames.
     int push_interval_ms = 500;
     // Whether the server works out every commodity's quote at its start
-    // instant as it starts, on a thread of its own, as a market open for a
+    // instant as it starts, on threads of its own, as a market open for a
     // while has its quotes at hand: the world generates a day's trades
     // only when first asked, which a first sorted page would wait for.
     bool quotes_at_start = false;
@@ -80,6 +81,10 @@ public:
     bool start(std::uint16_t port = 0);  // 127.0.0.1 only; 0 = ephemeral
     void stop();
     std::uint16_t port() const;
+    // Waits until the quotes the start works out (quotes_at_start) are at
+    // hand or the server stops: false when `wait` passes first, true at once
+    // for a server that works out none.
+    bool awaitQuotesAtHand(std::chrono::milliseconds wait) const;
 
     // The next `times` requests of this exact type (0 = any type) get the
     // action instead of the normal answer.

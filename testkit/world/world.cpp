@@ -109,9 +109,10 @@ std::string WorldConfig::invalid() const {
 }
 
 World::World(WorldConfig config)
-    : config_(config), dailyCache_(config.barCacheBytes / 2),
+    : config_(config), dailyCache_(config.barCacheBytes / 2 - config.barCacheBytes / 32),
       minuteCache_(config.barCacheBytes / 4),
-      tickCache_(config.barCacheBytes / 4) {
+      tickCache_(config.barCacheBytes / 4),
+      dealCache_(config.barCacheBytes / 32) {
     if (const std::string why = config_.invalid(); !why.empty()) throw std::invalid_argument(why);
     for (int d = config_.firstDate; d <= config_.lastDate; d = addDays(d, 1)) {
         const int w = weekday(d);

@@ -26,9 +26,9 @@
 // locks); any thread may call any const operation.
 //
 // Generated bars may be kept (daily bars by commodity and block of days,
-// minute bars by commodity and day) within WorldConfig::barCacheBytes, so a
-// server asked for the same days again copies them instead of generating
-// them.
+// minute bars, ticks and the minutes' deal counts by commodity and day)
+// within WorldConfig::barCacheBytes, so a server asked for the same days
+// again copies them instead of generating them.
 
 #include <cstddef>
 #include <cstdint>
@@ -285,6 +285,11 @@ private:
     // close through the day's high and low, within them.
     std::vector<std::int32_t> minutePath(const Commodity& c, const Bar& day, std::size_t n, std::uint64_t d) const;
     std::shared_ptr<const std::vector<Bar>> keptMinuteBars(std::uint32_t id, int date) const;
+    // The trades of a day done by each of its minutes' ends (one count for
+    // each minute bar), kept: a quote counts its deals from them rather than
+    // from the day's ticks, which a server's sweep over the whole market
+    // each minute would otherwise make again for every commodity.
+    std::shared_ptr<const std::vector<std::int32_t>> keptDealsByMinute(std::uint32_t id, int date) const;
 
     WorldConfig config_;
     std::vector<Exchange> exchanges_;
@@ -298,6 +303,7 @@ private:
     mutable LruSeriesCache<Bar> dailyCache_;
     mutable LruSeriesCache<Bar> minuteCache_;
     mutable LruSeriesCache<Tick> tickCache_;
+    mutable LruSeriesCache<std::int32_t> dealCache_;
 };
 
 // Calendar helpers on YYYYMMDD dates.

@@ -294,11 +294,8 @@ Quote World::quoteAt(std::uint32_t id, std::uint64_t time) const {
             q.amount += bars[m].amount;
             q.openInterest = bars[m].openInterest;
         }
-        const auto ticks = keptTicks(id, day);
-        const std::uint64_t end = bars[done - 1].time;
-        q.dealCount = static_cast<std::int32_t>(
-            std::partition_point(ticks->begin(), ticks->end(), [end](const Tick& t) { return t.time < end; }) -
-            ticks->begin());
+        const auto deals = keptDealsByMinute(id, day);
+        q.dealCount = done <= deals->size() ? (*deals)[done - 1] : 0;
         q.last = bars[done - 1].close;
         if (done == bars.size()) q.high = bar->high, q.low = bar->low;
     }

@@ -22,20 +22,20 @@ struct Draft {
     std::int64_t lots = 0;
 };
 
-// The weights leaned towards higher (lean > 0) or lower prices, each by
+// A draft's weight leaned towards higher (lean > 0) or lower prices, by
 // exp(lean * (price - target) / range).
-std::vector<double> leaned(const std::vector<Draft>& drafts, double lean, double target, double range) {
-    std::vector<double> out(drafts.size());
-    for (std::size_t i = 0; i < drafts.size(); ++i)
-        out[i] = drafts[i].weight * std::exp(lean * (drafts[i].price - target) / range);
-    return out;
+double leaned(const Draft& draft, double lean, double target, double range) {
+    return draft.weight * std::exp(lean * (draft.price - target) / range);
 }
 
-double weightedMean(const std::vector<Draft>& drafts, const std::vector<double>& weight) {
+// The mean price of the drafts weighted as leaned; worked out without
+// keeping the weights, as the search for the lean asks it sixty times a day.
+double leanedMean(const std::vector<Draft>& drafts, double lean, double target, double range) {
     double sum = 0, value = 0;
-    for (std::size_t i = 0; i < drafts.size(); ++i) {
-        sum += weight[i];
-        value += weight[i] * drafts[i].price;
+    for (const Draft& d : drafts) {
+        const double weight = leaned(d, lean, target, range);
+        sum += weight;
+        value += weight * d.price;
     }
     return sum > 0 ? value / sum : 0;
 }
@@ -46,9 +46,12 @@ std::vector<double> weightsForMean(const std::vector<Draft>& drafts, double targ
     double low = -60, high = 60;
     for (int step = 0; step < 60; ++step) {
         const double mid = (low + high) / 2;
-        (weightedMean(drafts, leaned(drafts, mid, target, range)) < target ? low : high) = mid;
+        (leanedMean(drafts, mid, target, range) < target ? low : high) = mid;
     }
-    return leaned(drafts, (low + high) / 2, target, range);
+    std::vector<double> weights;
+    weights.reserve(drafts.size());
+    for (const Draft& d : drafts) weights.push_back(leaned(d, (low + high) / 2, target, range));
+    return weights;
 }
 
 // Moves up to `lots` lots from one tick to another, keeping one at the
@@ -231,6 +234,23 @@ std::vector<Bar> World::makeMinuteBars(std::uint32_t id, int date) const {
         bars.push_back(b);
     }
     return bars;
+}
+
+std::shared_ptr<const std::vector<std::int32_t>> World::keptDealsByMinute(std::uint32_t id, int date) const {
+    if (date < 0) return std::make_shared<const std::vector<std::int32_t>>();
+    return dealCache_.get((static_cast<std::uint64_t>(id) << 32) | static_cast<std::uint32_t>(date), [&] {
+        std::vector<std::int32_t> deals;
+        const Commodity* c = commodity(id);
+        if (!c) return deals;
+        const auto kept = keptTicks(id, date);
+        const std::vector<Tick>& ticks = *kept;
+        std::size_t k = 0;
+        for (const std::uint64_t end : minuteTimes(*c, date)) {
+            while (k < ticks.size() && ticks[k].time < end) ++k;
+            deals.push_back(static_cast<std::int32_t>(k));
+        }
+        return deals;
+    });
 }
 
 std::vector<Tick> World::ticks(std::uint32_t id, int date) const { return *keptTicks(id, date); }

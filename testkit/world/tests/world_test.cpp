@@ -1,5 +1,6 @@
 #include "testkit/world/world.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -170,6 +171,43 @@ TEST(World, QuoteFollowsTheMinutes) {
     EXPECT_GT(during.sellPrice[0], during.buyPrice[0]);
     const Quote after = w.quoteAt(id, 20250612200000000ULL);
     EXPECT_EQ(after.last, w.dailyBar(id, 20250612)->close);
+}
+
+// A quote counts the trades of the minutes ended by its instant, whether
+// the day's ticks are kept or not: before the open, within a minute, at a
+// minute's end, after the close, and for a night session across midnight.
+TEST(World, AQuoteCountsTheTicksOfTheMinutesEndedByIt) {
+    WorldConfig keepsNothing = WorldConfig::small();
+    keepsNothing.barCacheBytes = 0;
+    const World generating(keepsNothing);
+    const World& keeping = smallWorld();
+    const Commodity* future = nullptr;
+    for (const Commodity& c : keeping.commodities())
+        if (c.kind == Kind::Future) future = &c;
+    ASSERT_NE(future, nullptr);
+    const std::uint32_t share = keeping.commodityByCode(1, "600000")->id;
+    const struct {
+        std::uint32_t id;
+        std::uint64_t time;
+    } cases[] = {
+        {share, 20250612090000000ULL}, {share, 20250612093100000ULL}, {share, 20250612100030000ULL},
+        {share, 20250612113000000ULL}, {share, 20250612200000000ULL}, {future->id, 20250611230000000ULL},
+        {future->id, 20250612010000000ULL}, {future->id, 20250612143000000ULL},
+    };
+    for (const auto& c : cases) {
+        const Quote q = keeping.quoteAt(c.id, c.time);
+        ASSERT_NE(q.tradingDay, 0) << c.time;
+        const std::vector<Tick> ticks = keeping.ticks(c.id, q.tradingDay);
+        const std::vector<Bar> bars = keeping.minuteBars(c.id, q.tradingDay);
+        std::uint64_t lastEnded = 0;
+        for (const Bar& b : bars)
+            if (b.time <= c.time) lastEnded = b.time;
+        const auto counted =
+            std::count_if(ticks.begin(), ticks.end(), [&](const Tick& t) { return lastEnded && t.time < lastEnded; });
+        EXPECT_EQ(q.dealCount, counted) << c.id << " at " << c.time;
+        for (int pass = 0; pass < 2; ++pass)
+            EXPECT_EQ(generating.quoteAt(c.id, c.time).dealCount, q.dealCount) << c.id << " at " << c.time;
+    }
 }
 
 TEST(World, BlocksHaveIndexCommoditiesAndMembers) {
