@@ -8,6 +8,8 @@
 // program and every program it started (the data service's host apart, which
 // would wait on) have ended. Every program started
 // from here, at any depth, is ended when the world stops: nothing is left.
+// The program starts, and the --ready file is written, once every peer
+// serves and the market has its quotes at hand; the file goes at the end.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -167,11 +169,10 @@ int main(int argc, char** argv) {
     }
     std::printf("The demo world is running:\n%s", world.describe().c_str());
     std::fflush(stdout);
-    // The program starts, and the world says it is ready, once the market
-    // has its quotes at hand, as one that has been open for a while: the
-    // user's first start then shares the processors with no market still
-    // working out its day. A stop asked meanwhile ends the wait (the loop
-    // below takes it).
+    // The market has its quotes at hand before anyone is told it serves,
+    // as one that has been open for a while: the user's first start then
+    // shares the processors with no market still working out its day. A
+    // stop asked meanwhile ends the wait (the loop below takes it).
     const auto stopAsked = [&stopSignals] {
         sigset_t pending;
         sigpending(&pending);
