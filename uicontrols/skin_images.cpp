@@ -1,16 +1,16 @@
 #include "skin_images.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <utility>
 
-#include <tinyxml.h>
-
+#include "skin_list_read.h"
 #include "text/text.h"
-#include "text/xml_text.h"
 #include "ui/soft_check.h"
 
 namespace ui {
@@ -27,48 +27,89 @@ const std::wstring& GetDefaultFontName() {
 
 namespace {
 
-std::wstring attribute(const TiXmlElement* e, const char* name) {
-    const char* v = e->Attribute(name);
-    return v ? plat::text::fromUtf8(v) : std::wstring();
+// Lists read ahead on threads of their own, by the path of the list, until
+// a load takes them. Destroyed at the process's end, which waits for a
+// read still going (a start that ended before it needed its skin).
+struct ListsReadAhead {
+    std::mutex mutex;
+    std::map<std::wstring, std::future<SkinListRead>> byPath;
+};
+
+ListsReadAhead& listsReadAhead() {
+    static ListsReadAhead lists;
+    return lists;
 }
 
-// The whole file into `bytes`; false when it cannot be read.
-bool readFile(const std::filesystem::path& file, std::string& bytes) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+std::optional<SkinListRead> takeReadAhead(const std::wstring& path) {
+    ListsReadAhead& lists = listsReadAhead();
+    std::future<SkinListRead> read;
+    {
+        std::lock_guard lock(lists.mutex);
+        auto it = lists.byPath.find(path);
+        if (it == lists.byPath.end()) return std::nullopt;
+        read = std::move(it->second);
+        lists.byPath.erase(it);
+    }
+    return read.get();
+}
+
+std::wstring folderText(const std::filesystem::path& folder) {
+    std::wstring f = plat::text::fromUtf8(folder.string());
+    if (!f.empty() && f.back() != L'/') f += L'/';
+    return f;
+}
+
+// Enters an id the table does not hold yet; a file that did not read is
+// told, and its entry stays empty.
+void enter(SkinImageTable& table, SkinListFile file) {
+    if (table.count(file.id)) return;  // the first entry for an id stays
+    auto entry = std::make_unique<SkinImageEntry>();
+    entry->id = file.id;
+    entry->file = file.file;
+    entry->decoded = file.file.empty();
+    if (!file.file.empty()) {
+        if (file.read) {
+            entry->encoded = std::move(file.bytes);
+        } else {
+            entry->decoded = true;
+            plat::softFailure("skin picture", plat::text::toUtf8(file.id) + " did not read from " +
+                                                  plat::text::toUtf8(file.file));
+        }
+    }
+    table.emplace(std::move(file.id), std::move(entry));
 }
 
 }  // namespace
 
 int LoadSkinImages(const std::wstring& fileName, const std::wstring& folder, SkinImageTable& table) {
     if (fileName.empty() || folder.empty()) return 0;
-    // Lists name files with either separator; the folder is used as given.
-    const std::string path = plat::text::toUtf8(folder + fileName);
-    TiXmlDocument doc;
-    const bool parsed = plat::xml::loadFile(doc, path, TIXML_ENCODING_UTF8);
-    if (!parsed && doc.ErrorId() == TiXmlBase::TIXML_ERROR_OPENING_FILE) {
-        plat::softFailure("skin list", "cannot open " + path);
+    std::optional<SkinListRead> ahead = takeReadAhead(folder + fileName);
+    // Read here, the files of ids the table holds are left unread.
+    SkinListRead list = ahead ? std::move(*ahead)
+                              : ReadSkinList(fileName, folder, [&](const std::wstring& id) { return !table.count(id); });
+    if (!list.loaded) {
+        plat::softFailure("skin list", list.failure);
         return 0;
     }
-    if (!parsed || !doc.RootElement()) {
-        plat::softFailure("skin list", path + " does not parse: " + (parsed ? "no root element" : doc.ErrorDesc()));
-        return 0;
-    }
-    for (const TiXmlElement* e = doc.RootElement()->FirstChildElement("Image"); e;
-         e = e->NextSiblingElement("Image")) {
-        std::wstring file = attribute(e, "file");
-        std::replace(file.begin(), file.end(), L'\\', L'/');
-        AddSkinImage(table, attribute(e, "id"), file.empty() ? std::wstring() : folder + file);
-    }
+    for (SkinListFile& file : list.files) enter(table, std::move(file));
     return 1;
 }
 
+void ReadSkinImagesAhead(const std::wstring& fileName, const std::filesystem::path& folder) {
+    const std::wstring f = folderText(folder);
+    if (fileName.empty() || f.empty()) return;
+    ListsReadAhead& lists = listsReadAhead();
+    std::lock_guard lock(lists.mutex);
+    if (lists.byPath.count(f + fileName)) return;
+    try {
+        lists.byPath.emplace(f + fileName, std::async(std::launch::async, [fileName, f] { return ReadSkinList(fileName, f); }));
+    } catch (const std::system_error&) {
+        // No thread: the load reads the list itself, as without.
+    }
+}
+
 int LoadSkinImagesAt(const std::wstring& fileName, const std::filesystem::path& folder) {
-    std::wstring f = plat::text::fromUtf8(folder.string());
-    if (!f.empty() && f.back() != L'/') f += L'/';
-    return LoadSkinImages(fileName, f);
+    return LoadSkinImages(fileName, folderText(folder));
 }
 
 char* CStringToUtf8(const std::wstring& text) {
@@ -79,16 +120,10 @@ char* CStringToUtf8(const std::wstring& text) {
 }
 
 void AddSkinImage(SkinImageTable& table, const std::wstring& id, const std::wstring& path) {
-    if (table.count(id)) return;  // the first entry for an id stays
-    auto entry = std::make_unique<SkinImageEntry>();
-    entry->id = id;
-    entry->file = path;
-    entry->decoded = path.empty();
-    if (!path.empty() && !readFile(std::filesystem::path(plat::text::toUtf8(path)), entry->encoded)) {
-        entry->decoded = true;
-        plat::softFailure("skin picture", plat::text::toUtf8(id) + " did not read from " + plat::text::toUtf8(path));
-    }
-    table.emplace(id, std::move(entry));
+    if (table.count(id)) return;  // read only for an id that is entered
+    SkinListFile file{id, path, {}, false};
+    if (!path.empty()) file.read = ReadSkinFile(path, file.bytes);
+    enter(table, std::move(file));
 }
 
 plat::Image* FindSkinImage(const std::wstring& id, SkinImageTable& table) {

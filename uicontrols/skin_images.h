@@ -9,7 +9,8 @@
 // and the tiling of an edge piece. Opaque magenta (0xFF00FF) in a piece
 // marks pixels that stay transparent.
 //
-// Threads: UI thread only; creation on first use is not guarded.
+// Threads: UI thread only; creation on first use is not guarded. A list
+// read ahead is read on a thread of its own (skin_list_read.h).
 
 #include <filesystem>
 #include <map>
@@ -68,6 +69,13 @@ inline int LoadSkinImages(const std::wstring& fileName, const std::wstring& fold
 inline int LoadSkinImages(const std::wstring& folder) { return LoadSkinImages(L"images.xml", folder); }
 // The same with the folder as a path object; a separator is added.
 int LoadSkinImagesAt(const std::wstring& fileName, const std::filesystem::path& folder);
+// Starts reading the list `folder / fileName` and its pictures' files on a
+// thread of its own, for the next load of that same list (by either load
+// above, in any table), which then waits for the read instead of reading: a
+// start reads its skin beside the steps before its first window. A list
+// read ahead twice is read once; one never loaded is dropped at the
+// process's end.
+void ReadSkinImagesAhead(const std::wstring& fileName, const std::filesystem::path& folder);
 // Enters id -> picture of path unless the id already has an entry; an
 // existing entry is never replaced. The file is read now and decoded at the
 // id's first look-up.

@@ -27,6 +27,7 @@
 #include "quantcore/store/store_loading.h"
 #include "quotation/first_rows_paint.h"
 #include "qvutility.h"
+#include "skin_images.h"
 #include "system/atomic_file.h"
 #include "system/hook_table.h"
 #include "system/system.h"
@@ -172,6 +173,10 @@ namespace talvor {
 void LoadBrowserLibrary(ProgramLibraries& libraries, const std::filesystem::path& folder) {
     if (!libraries.browser.load(folder / kBrowserLibrary, plat::sys::Binding::atFirstCall))
         plat::softFailure("Talvor", std::string("not loaded: ") + kBrowserLibrary);
+}
+
+void ReadSkinAhead() {
+    ui::ReadSkinImagesAhead(L"images.xml", std::filesystem::path(CQvPathMgr::Instance().GetRootPath()) / "pixmaps");
 }
 
 void SweepInterruptedSaves(const std::filesystem::path& folder) {

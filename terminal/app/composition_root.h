@@ -43,6 +43,11 @@ void FillServices(shell::CTalvorApp::Services& services, ProgramLibraries& libra
 // layers. A program put together here lists none.
 std::vector<std::string> UnsetHooks(const shell::CTalvorApp::Services& services, ProgramLibraries& libraries);
 
+// Starts reading the program's skin list with its pictures' files on a
+// thread of their own: the main tab's strip loads that list when the frame
+// is made, and finds it read (ui::ReadSkinImagesAhead).
+void ReadSkinAhead();
+
 // Removes what saves cut short in an earlier run left in the folders where
 // the terminal keeps the user's files (pages, drawn lines, formulas, cloud
 // indicators, trade settings and conditions, settings, the caches of the

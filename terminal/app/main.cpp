@@ -69,6 +69,9 @@ int main(int argc, char** argv) {
         shell::NoteWaitForLaunch(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - waitStart));
     }
+    // The skin's pictures are read on a thread of their own while the data
+    // service connects and the frame is made up to the main tab, which loads them.
+    talvor::ReadSkinAhead();
     talvor::SweepInterruptedSaves(folder);
     shell::CTalvorApp app(std::move(services));
     const int code = app.InitInstance(args) ? plat::Application::instance()->exec() : 0;

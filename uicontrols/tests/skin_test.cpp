@@ -114,6 +114,45 @@ TEST_F(SkinList, PicturesOutliveTheirFolderAndAreDecodedOnce) {
     EXPECT_EQ(plat::softFailureCount() - before, 1u);
 }
 
+// A list read ahead (on a thread, beside a start's other steps) enters what
+// a plain load enters and tells the same failures, at the load; its next
+// load takes it once, and a later one reads the folder as it is then.
+TEST_F(SkinList, AListReadAheadLoadsAsAPlainLoadAndIsTakenOnce) {
+    Write("ahead.xml", "<images><Image id=\"Red\" file=\"red.png\"/><Image id=\"Green\" file=\"sub/green.png\"/>"
+                       "<Image id=\"Red\" file=\"sub/green.png\"/><Image id=\"Gone\" file=\"gone.png\"/>"
+                       "<Image id=\"Held\" file=\"gone.png\"/></images>");
+    AddSkinImage(table, L"Held", folder + L"sub/green.png");  // an id the table holds keeps its picture
+    ReadSkinImagesAhead(L"ahead.xml", dir);
+    ReadSkinImagesAhead(L"ahead.xml", dir);  // one read
+    ReadSkinImagesAhead(L"missing.xml", dir);
+    auto before = plat::softFailureCount();
+    ASSERT_EQ(LoadSkinImagesAt(L"ahead.xml", dir), 1);  // into the process table, as a plain load
+    EXPECT_EQ(plat::softFailureCount() - before, 2u);   // gone.png, for "Gone" and "Held"
+    SkinImageTable& loaded = GetSkinImageTable();
+    ASSERT_NE(FindSkinImage(L"Red", loaded), nullptr);
+    EXPECT_EQ(FindSkinImage(L"Red", loaded)->pixel(0, 0), 0xFFFF0000u);  // the first entry of an id
+    ASSERT_NE(FindSkinImage(L"Green", loaded), nullptr);
+    EXPECT_EQ(FindSkinImage(L"Green", loaded)->pixel(0, 0), 0xFF00FF00u);
+    EXPECT_EQ(FindSkinImage(L"Gone", loaded), nullptr);
+    before = plat::softFailureCount();
+    EXPECT_EQ(LoadSkinImages(L"missing.xml", folder, table), 0);  // told at the load
+    EXPECT_EQ(plat::softFailureCount() - before, 1u);
+
+    // Into a table holding "Held": the read-ahead of another load is not
+    // this one's, and the folder is read as it is now.
+    ReadSkinImagesAhead(L"ahead.xml", dir);
+    ASSERT_EQ(LoadSkinImages(L"ahead.xml", folder, table), 1);
+    ASSERT_NE(FindSkinImage(L"Held", table), nullptr);
+    EXPECT_EQ(FindSkinImage(L"Held", table)->pixel(0, 0), 0xFF00FF00u);
+    fs::remove_all(dir);
+    SkinImageTable later;
+    before = plat::softFailureCount();
+    EXPECT_EQ(LoadSkinImages(L"ahead.xml", folder, later), 0);
+    EXPECT_EQ(plat::softFailureCount() - before, 1u);
+    EXPECT_TRUE(later.empty());
+    for (const auto& id : {L"Red", L"Green", L"Gone", L"Held"}) loaded.erase(id);
+}
+
 TEST(Skin, TheInstalledSkinHasEveryIdTheLibraryAsksFor) {
     test::LoadTestSkin();
     for (const wchar_t* id :
