@@ -85,8 +85,9 @@ int LoadSkinImages(const std::wstring& fileName, const std::wstring& folder, Ski
     if (fileName.empty() || folder.empty()) return 0;
     std::optional<SkinListRead> ahead = takeReadAhead(folder + fileName);
     // Read here, the files of ids the table holds are left unread.
-    SkinListRead list = ahead ? std::move(*ahead)
-                              : ReadSkinList(fileName, folder, [&](const std::wstring& id) { return !table.count(id); });
+    SkinListRead list =
+        ahead ? std::move(*ahead)
+              : ReadSkinList(fileName, folder, [&](const std::wstring& id) { return !table.count(id); });
     if (!list.loaded) {
         plat::softFailure("skin list", list.failure);
         return 0;
@@ -102,7 +103,8 @@ void ReadSkinImagesAhead(const std::wstring& fileName, const std::filesystem::pa
     std::lock_guard lock(lists.mutex);
     if (lists.byPath.count(f + fileName)) return;
     try {
-        lists.byPath.emplace(f + fileName, std::async(std::launch::async, [fileName, f] { return ReadSkinList(fileName, f); }));
+        lists.byPath.emplace(f + fileName, std::async(std::launch::async,
+                                                      [fileName, f] { return ReadSkinList(fileName, f); }));
     } catch (const std::system_error&) {
         // No thread: the load reads the list itself, as without.
     }

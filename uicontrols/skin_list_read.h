@@ -13,9 +13,9 @@ namespace ui {
 
 struct SkinListFile {
     std::wstring id;
-    std::wstring file;   // the full path, empty when the entry names none
-    std::string bytes;   // the file's bytes
-    bool read = false;   // the file was read (false for an entry without one)
+    std::wstring file;  // the full path, empty when the entry names none
+    std::string bytes;  // the file's bytes
+    bool read = false;  // the file was read (false for an entry without one)
 };
 
 struct SkinListRead {

@@ -176,7 +176,8 @@ void LoadBrowserLibrary(ProgramLibraries& libraries, const std::filesystem::path
 }
 
 void ReadSkinAhead() {
-    ui::ReadSkinImagesAhead(L"images.xml", std::filesystem::path(CQvPathMgr::Instance().GetRootPath()) / "pixmaps");
+    ui::ReadSkinImagesAhead(L"images.xml",
+                            std::filesystem::path(CQvPathMgr::Instance().GetRootPath()) / "pixmaps");
 }
 
 void SweepInterruptedSaves(const std::filesystem::path& folder) {
