@@ -1,7 +1,9 @@
 #include "xe_scroll_bar.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
+#include <utility>
 
 #include "qvutility.h"
 
@@ -67,6 +69,16 @@ void CXeScrollBar::loadSkin() {
     const std::filesystem::path folder = skinFolder().empty()
                                              ? std::filesystem::path(CQvPathMgr::Instance().GetRootPath()) / "pixmaps" / "scroll"
                                              : skinFolder();
+    // Every grid makes two bars (the first screen some sixteen), all from
+    // the same seven pictures: a folder's pictures are read and turned once
+    // for each direction, and the bars share them (an image copy shares its
+    // pixels). A folder whose pictures were missing is read again. Kept to
+    // the process's end, never destroyed after the application's pictures.
+    static auto& read = *new std::map<std::pair<std::filesystem::path, bool>, Skin>;
+    if (const auto it = read.find({folder, horizontal_}); it != read.end()) {
+        skin_ = it->second;
+        return;
+    }
     auto load = [&](const char* name) {
         plat::Image img = plat::Image::load(folder / name);
         return horizontal_ ? transposed(img) : img;
@@ -79,6 +91,7 @@ void CXeScrollBar::loadSkin() {
     skin_.arrowLast = load("ScrollDownNormal.png");
     skin_.arrowLastHover = load("ScrollDownHover.png");
     if (skin_.track.isNull()) g_write_log(true, ".di.err", "CXeScrollBar, skin pictures missing in " + folder.string() + "\r\n");
+    else read.emplace(std::make_pair(folder, horizontal_), skin_);
 }
 
 int CXeScrollBar::GetScrollLimit() const { return std::max(min_, max_ - std::max(page_, 1) + 1); }

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -115,6 +116,52 @@ TEST_P(ScrollBarTest, DraggingTheThumbTracksAndEndsWithItsPosition) {
     EXPECT_EQ(parent_.got.back().code, SB_ENDSCROLL);
     // The bar itself moves only when its owner sets the position.
     EXPECT_EQ(bar_.GetScrollPos(), 0);
+}
+
+// Bars share the pictures their folder's first bar of each direction read:
+// a horizontal bar made after a vertical one still shows them turned (its
+// picture is the vertical bar's mirrored across the diagonal), and a folder
+// that had no pictures for its first bar is read again for the next.
+TEST(ScrollBarSkin, BarsOfOneFolderShareItsPicturesTurnedForTheirDirection) {
+    testkit::uiApp();
+    testkit::UiHome home;  // no pictures yet
+    Parent parent;
+    ASSERT_TRUE(parent.create(nullptr, plat::Rect{0, 0, 400, 400}, plat::ws::Frameless));
+    SCROLLINFO info;
+    info.fMask = SIF_ALL;
+    info.nMin = 0;
+    info.nMax = 999;
+    info.nPage = 100;
+    info.nPos = 300;
+    const auto picture = [&](bool horizontal) {
+        CXeScrollBar bar;
+        EXPECT_TRUE(bar.Create(horizontal, true, horizontal ? plat::Rect{0, 0, 300, 14} : plat::Rect{0, 0, 14, 300},
+                               &parent, 7));
+        bar.SetScrollInfo(info);
+        plat::Image shown = bar.grab();
+        bar.destroy();
+        return shown;
+    };
+    const plat::Image bare = picture(false);
+    std::filesystem::create_directories(home.root() / "pixmaps");
+    std::filesystem::copy(std::filesystem::path(KITS_SKIN_DIR) / "scroll", home.root() / "pixmaps" / "scroll",
+                          std::filesystem::copy_options::recursive);
+    const plat::Image vertical = picture(false);
+    const plat::Image horizontal = picture(true);
+    const plat::Image again = picture(true);
+    ASSERT_EQ(vertical.size(), (plat::Size{14, 300}));
+    ASSERT_EQ(horizontal.size(), (plat::Size{300, 14}));
+    bool skinned = false, turned = true, same = true;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 14; ++x) {
+            skinned = skinned || vertical.pixel(x, y) != bare.pixel(x, y);
+            turned = turned && horizontal.pixel(y, x) == vertical.pixel(x, y);
+            same = same && again.pixel(y, x) == horizontal.pixel(y, x);
+        }
+    EXPECT_TRUE(skinned) << "the pictures copied in after the first bar are shown by the next";
+    EXPECT_TRUE(turned) << "the horizontal bar shows the vertical bar's pictures turned";
+    EXPECT_TRUE(same) << "a second horizontal bar shows what the first one did";
+    parent.destroy();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDirections, ScrollBarTest, ::testing::Values(false, true),
