@@ -1,5 +1,9 @@
 #include "hand_over.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
 #include "launch_arguments.h"
 #include "login_log.h"
 
@@ -10,10 +14,29 @@ std::vector<std::string> MainProgramArguments(const std::filesystem::path& insta
     return {(installFolder / kMainProgramFile).string(), std::to_string(windowHandle), kLaunchMarker};
 }
 
+// The terminal's start fills a few megabytes of heap, and the first touch of
+// each small page is a fault of its own: on a virtual machine about 14 us a
+// page, against 0.3 us for each small page of a huge one.
+std::vector<std::string> MainProgramEnvironment(const char* tunables) {
+    constexpr std::string_view kHugePagesName = "glibc.malloc.hugetlb";
+    const std::string_view own = tunables ? tunables : "";
+    for (std::size_t from = 0; from < own.size();) {
+        const std::size_t end = std::min(own.find(':', from), own.size());
+        const std::string_view entry = own.substr(from, end - from);
+        if (entry.substr(0, entry.find('=')) == kHugePagesName) return {};
+        from = end + 1;
+    }
+    std::string value = "GLIBC_TUNABLES=";
+    if (!own.empty()) value.append(own).append(":");
+    value.append(kHugePagesName).append("=1");
+    return {value};
+}
+
 void MainProgramAhead::start(const std::filesystem::path& installFolder) {
     if (waiting_.running()) return;
     plat::sys::Process program;
     program.setInputPipe(true);
+    program.setEnvironment(MainProgramEnvironment(std::getenv("GLIBC_TUNABLES")));
     if (program.start({(installFolder / kMainProgramFile).string(), kAwaitLaunchOption}, installFolder))
         waiting_ = std::move(program);
 }
@@ -42,6 +65,7 @@ bool StartMainProgram(const std::filesystem::path& installFolder, std::int64_t w
     const bool handed = ahead && ahead->hand({arguments.begin() + 1, arguments.end()}, process);
     // One that failed to read them ends unused; the program starts anew.
     if (ahead && !handed) ahead->endUnused();
+    if (!handed) process.setEnvironment(MainProgramEnvironment(std::getenv("GLIBC_TUNABLES")));
     const bool started = handed || process.start(arguments, installFolder);
     launcherLog().Write(started ? L"启动Talvor.exe成功" : L"启动Talvor.exe失败");
     return started;

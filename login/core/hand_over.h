@@ -29,6 +29,11 @@ inline constexpr std::chrono::seconds kMainProgramCloseLimit{180};
 std::vector<std::string> MainProgramArguments(const std::filesystem::path& installFolder,
                                               std::int64_t windowHandle);
 
+// The variables the main program gets over the launcher's environment, given
+// the launcher's GLIBC_TUNABLES (null when unset): the C library's heap asks
+// for huge pages, added to the user's own tunables unless they set that one.
+std::vector<std::string> MainProgramEnvironment(const char* tunables);
+
 // The main program started ahead: it loads its libraries and makes its
 // application object beside the launcher's windows, then waits for its
 // arguments (launch_arguments.h). Only the user's sign-in lets it go on;

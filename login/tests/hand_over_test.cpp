@@ -3,6 +3,9 @@
 // when the launcher stops waiting for it.
 #include "hand_over.h"
 
+#include <cstdlib>
+#include <optional>
+
 #include "launch_arguments.h"
 #include "temp_folder.h"
 #include "testkit/support/wait_for.h"
@@ -14,12 +17,13 @@ using namespace std::chrono_literals;
 class HandOverTest : public login::test::TempFolderTest {
 protected:
     // A main program that notes each start (its folder and arguments) in
-    // starts.txt; started ahead it keeps what comes on its input in
+    // starts.txt and its GLIBC_TUNABLES in tunables.txt; started ahead it keeps what comes on its input in
     // input.txt and notes its input's end in ended.txt. With end-at-once in
     // its folder, one started ahead ends without reading.
     void putProgram() {
         const auto program = put("Talvor", "#!/bin/sh\n"
                                            "echo \"$(pwd) $*\" >> starts.txt\n"
+                                           "echo \"$GLIBC_TUNABLES\" >> tunables.txt\n"
                                            "[ \"$1\" = " + std::string(login::kAwaitLaunchOption) + " ] || exit 0\n"
                                            "[ -e end-at-once ] && exit 0\n"
                                            "cat > input.txt\n"
@@ -118,6 +122,42 @@ TEST_F(HandOverTest, AProgramAheadThatEndedIsStartedAnew) {
     ASSERT_TRUE(process.wait(30s));
     EXPECT_EQ(read(dir_ / "starts.txt"),
               aheadStart() + dir_.string() + " 77 " + login::kLaunchMarker + "\n");
+}
+
+// Started ahead or not, the main program's heap asks for huge pages, beside
+// the user's own tunables.
+TEST_F(HandOverTest, EitherStartAsksForTheHeapOnHugePagesBesideTheUsersTunables) {
+    putProgram();
+    put("end-at-once", "");
+    const char* own = std::getenv("GLIBC_TUNABLES");
+    const std::optional<std::string> saved = own ? std::optional<std::string>(own) : std::nullopt;
+    ::setenv("GLIBC_TUNABLES", "glibc.malloc.arena_max=2", 1);
+    login::MainProgramAhead ahead;
+    ahead.start(dir_);
+    plat::sys::Process process;
+    const bool started = ahead.pid() > 0 && testkit::waitFor([&] { return gone(ahead.pid()); }, 30s) &&
+                         login::StartMainProgram(dir_, 77, process, &ahead) && process.wait(30s);
+    if (saved) ::setenv("GLIBC_TUNABLES", saved->c_str(), 1);
+    else ::unsetenv("GLIBC_TUNABLES");
+    ASSERT_TRUE(started);
+    EXPECT_EQ(read(dir_ / "tunables.txt"), "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1\n"
+                                           "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1\n");
+}
+
+TEST(MainProgramEnvironmentTest, TheHeapAsksForHugePagesUnlessTheUserSaidOtherwise) {
+    const struct {
+        const char* own;
+        std::vector<std::string> set;
+    } rows[] = {
+        {nullptr, {"GLIBC_TUNABLES=glibc.malloc.hugetlb=1"}},
+        {"", {"GLIBC_TUNABLES=glibc.malloc.hugetlb=1"}},
+        {"glibc.malloc.arena_max=2", {"GLIBC_TUNABLES=glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"}},
+        {"glibc.malloc.hugetlb_extra=1", {"GLIBC_TUNABLES=glibc.malloc.hugetlb_extra=1:glibc.malloc.hugetlb=1"}},
+        {"glibc.malloc.hugetlb=0", {}},
+        {"glibc.malloc.arena_max=2:glibc.malloc.hugetlb=2", {}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(login::MainProgramEnvironment(row.own), row.set) << (row.own ? row.own : "(unset)");
 }
 
 TEST_F(HandOverTest, AMissingMainProgramIsReported) {

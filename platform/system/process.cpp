@@ -1,5 +1,6 @@
 // Child processes started from an argument vector, without a shell.
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <fcntl.h>
@@ -7,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -43,6 +45,29 @@ struct SpawnSetup {
     SpawnSetup(const SpawnSetup&) = delete;
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 };
+
+// This process's environment with `assignments` ("NAME=value"; any other
+// text is ignored) set over it: a variable they name is left out of what is
+// inherited. The pointers stay valid while `assignments` and the
+// environment are unchanged.
+std::vector<char*> environmentWith(const std::vector<std::string>& assignments) {
+    std::vector<const std::string*> set;
+    for (const std::string& assignment : assignments) {
+        const std::size_t equals = assignment.find('=');
+        if (equals != 0 && equals != std::string::npos) set.push_back(&assignment);
+    }
+    const auto setHere = [&](std::string_view entry) {
+        return std::any_of(set.begin(), set.end(), [&](const std::string* assignment) {
+            return entry.starts_with(std::string_view(*assignment).substr(0, assignment->find('=') + 1));
+        });
+    };
+    std::vector<char*> result;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        if (!setHere(*entry)) result.push_back(*entry);
+    for (const std::string* assignment : set) result.push_back(const_cast<char*>(assignment->c_str()));
+    result.push_back(nullptr);
+    return result;
+}
 
 }  // namespace
 
@@ -183,7 +208,7 @@ Process::~Process() { closeInput(); }
 
 Process::Process(Process&& other) noexcept
     : pid_(other.pid_), ownGroup_(other.ownGroup_), inputPipe_(other.inputPipe_), input_(other.input_),
-      watch_(std::move(other.watch_)) {
+      environment_(std::move(other.environment_)), watch_(std::move(other.watch_)) {
     other.pid_ = -1;
     other.input_ = -1;
 }
@@ -195,6 +220,7 @@ Process& Process::operator=(Process&& other) noexcept {
         ownGroup_ = other.ownGroup_;
         inputPipe_ = other.inputPipe_;
         input_ = other.input_;
+        environment_ = std::move(other.environment_);
         watch_ = std::move(other.watch_);
         other.pid_ = -1;
         other.input_ = -1;
@@ -258,10 +284,11 @@ bool Process::start(const std::vector<std::string>& argv, const std::filesystem:
     }
     posix_spawnattr_setflags(&setup.attr, flags);
 
+    std::vector<char*> environment = environmentWith(environment_);
     pid_t pid = -1;
     const bool byPath = argv[0].find('/') != std::string::npos;
-    int rc = byPath ? posix_spawn(&pid, args[0], &setup.actions, &setup.attr, args.data(), environ)
-                    : posix_spawnp(&pid, args[0], &setup.actions, &setup.attr, args.data(), environ);
+    int rc = byPath ? posix_spawn(&pid, args[0], &setup.actions, &setup.attr, args.data(), environment.data())
+                    : posix_spawnp(&pid, args[0], &setup.actions, &setup.attr, args.data(), environment.data());
     if (rc != 0) return false;
     auto watch = std::make_shared<Watch>();
     try {

@@ -82,6 +82,9 @@ public:
     // file): the child sees its input end when that end closes, with this
     // object or this process.
     void setInputPipe(bool pipe) { inputPipe_ = pipe; }
+    // The next child's environment is this process's with these variables
+    // ("NAME=value" each) set over it.
+    void setEnvironment(std::vector<std::string> assignments) { environment_ = std::move(assignments); }
     // Writes all of `text` to the child's input; false without an input
     // pipe or when the child no longer reads it (never a SIGPIPE).
     bool writeInput(std::string_view text);
@@ -106,6 +109,7 @@ private:
     bool ownGroup_ = false;
     bool inputPipe_ = false;
     int input_ = -1;  // the writing end of the child's input
+    std::vector<std::string> environment_;
     std::shared_ptr<Watch> watch_;
 };
 

@@ -1,5 +1,6 @@
 #include "system/system.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -179,6 +180,32 @@ TEST_F(SystemTest, StandardOutputGoesToTheFileAsked) {
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(readFile(out), "one two\n");
+}
+
+// Variables set for a child replace this process's of the same name (once
+// each) and leave the rest as they are; text that assigns nothing is no
+// variable. `env` shows the environment as it came, repeats included.
+TEST_F(SystemTest, AChildGetsTheVariablesSetForItOverThisProcesssEnvironment) {
+    ::setenv("CHILD_ENV_KEPT", "kept", 1);
+    ::setenv("CHILD_ENV_SET", "old", 1);
+    const auto out = dir_ / "environment";
+    Process p;
+    p.setEnvironment({"CHILD_ENV_SET=new=value", "CHILD_ENV_ADDED=", "not an assignment", "=nameless"});
+    const bool started = p.start({"env"}, {}, out) && p.wait(20s);
+    ::unsetenv("CHILD_ENV_KEPT");
+    ::unsetenv("CHILD_ENV_SET");
+    ASSERT_TRUE(started);
+    std::istringstream lines(readFile(out));
+    std::vector<std::string> ours;
+    bool path = false;
+    for (std::string line; std::getline(lines, line);) {
+        path = path || line.starts_with("PATH=");
+        if (line.starts_with("CHILD_ENV_") || line.starts_with("=") || line.find("assignment") != std::string::npos)
+            ours.push_back(line);
+    }
+    std::sort(ours.begin(), ours.end());
+    EXPECT_EQ(ours, (std::vector<std::string>{"CHILD_ENV_ADDED=", "CHILD_ENV_KEPT=kept", "CHILD_ENV_SET=new=value"}));
+    EXPECT_TRUE(path) << "the inherited variables were lost";
 }
 
 // Descriptors opened without close-on-exec (as Boost.Asio opens its
