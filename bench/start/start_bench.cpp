@@ -184,7 +184,9 @@ void startsToBoard(benchmark::State& state, bool throughLauncher) {
     double programSeconds = 0, referenceSeconds = 0;
     for (auto _ : state) {
         plat::sys::Process terminal;
-        // As the launcher starts the terminal: with its marker.
+        // As the launcher starts the terminal: with its marker and its
+        // environment.
+        terminal.setEnvironment(login::MainProgramEnvironment(std::getenv("GLIBC_TUNABLES")));
         const auto seconds = throughLauncher
                                  ? launcherToBoard(demo, board)
                                  : runToLine(terminal, login::MainProgramArguments(demo.installation(), 0),
