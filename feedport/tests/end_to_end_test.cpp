@@ -18,6 +18,7 @@
 #include "client_fixture.h"
 #include "pipelink.h"
 #include "qvutility.h"
+#include "testkit/support/announced_port.h"
 #include "testkit/support/processes.h"
 #include "testkit/world/world.h"
 #include "text/text.h"
@@ -82,8 +83,8 @@ protected:
         const auto seeded = plat::sys::runAndWait({(testkit::testBinFolder() / "talvor-seed").string(), home_->path().string(), "--small"},
                                                   std::chrono::seconds(60));
         ASSERT_EQ(seeded.exitCode, 0);
-        port_ = testkit::freeLoopbackPort();
-        ASSERT_TRUE(market_.start({(testkit::testBinFolder() / "marketsim").string(), "--port", std::to_string(port_)}));
+        port_ = testkit::startMarketServer(market_, testkit::testBinFolder(), {}, home_->path() / "marketsim.out");
+        ASSERT_NE(port_, 0) << "the market server did not come up";
         std::ofstream(home_->path() / "wirelink.ini")
             << "servers=127.0.0.1:" << port_ << "\nuser=demo\npassword=demo\nauth_type=1\n";
         DataProcessor::Instance().launcher().setProgram(testkit::testBinFolder() / "Feedhost");

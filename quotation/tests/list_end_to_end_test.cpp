@@ -27,6 +27,7 @@
 #include "quotation_ids.h"
 #include "quote_status_mgr.h"
 #include "qvutility.h"
+#include "testkit/support/announced_port.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
@@ -81,10 +82,8 @@ protected:
         fs::copy(fs::path(QUOTATION_SKIN_DIR) / "scroll", home_ / "pixmaps" / "scroll", fs::copy_options::recursive);
         CXeScrollBar::SetSkinFolder(home_ / "pixmaps" / "scroll");
         qvtheme::load(home_ / "sys" / "theme.ini");
-        port_ = testkit::freeLoopbackPort();
-        std::vector<std::string> market{(bin / "marketsim").string(), "--port", std::to_string(port_)};
-        for (const std::string& arg : marketClock()) market.push_back(arg);
-        ASSERT_TRUE(market_.start(market));
+        port_ = testkit::startMarketServer(market_, bin, marketClock(), home_ / "marketsim.out");
+        ASSERT_NE(port_, 0) << "the market server did not come up";
         std::ofstream(home_ / "wirelink.ini") << "servers=127.0.0.1:" << port_ << "\nuser=demo\npassword=demo\nauth_type=1\n";
 
         // The real data API, with the page fetches counted.

@@ -25,6 +25,7 @@
 #include "terminal/lua/lua_scripts.h"
 #include "terminal/shell/main_frame.h"
 #include "terminal/shell/talvor_app.h"
+#include "testkit/support/announced_port.h"
 #include "testkit/support/feedhost_session.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
@@ -53,9 +54,9 @@ public:
         CXeScrollBar::SetSkinFolder(home_ / "pixmaps" / "scroll");
         qvtheme::load(home_ / "sys" / "theme.ini");
         const fs::path bin = testkit::testBinFolder();
-        const int port = testkit::freeLoopbackPort();
-        ASSERT_TRUE(market_.start({(bin / "marketsim").string(), "--port", std::to_string(port), "--start",
-                                   "20261211100000", "--speed", "60"}));
+        const int port = testkit::startMarketServer(market_, bin, {"--start", "20261211100000", "--speed", "60"},
+                                                    home_ / "marketsim.out");
+        ASSERT_NE(port, 0) << "the market server did not come up";
         std::ofstream(home_ / "wirelink.ini")
             << "servers=127.0.0.1:" << port << "\nuser=demo\npassword=demo\nauth_type=1\n";
         qvquote::setDataApi(qvquote::feedportDataApi());

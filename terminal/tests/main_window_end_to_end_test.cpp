@@ -21,6 +21,7 @@
 #include "standin/main_tab_standin.h"
 #include "system/system.h"
 #include "terminal/shell/main_frame.h"
+#include "testkit/support/announced_port.h"
 #include "testkit/support/feedhost_session.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
@@ -56,9 +57,9 @@ protected:
             ASSERT_TRUE(testkit::copyFromTestBin(f, home_)) << f;
         CXeScrollBar::SetSkinFolder(home_ / "pixmaps" / "scroll");
         qvtheme::load(home_ / "sys" / "theme.ini");
-        port_ = testkit::freeLoopbackPort();
-        ASSERT_TRUE(market_.start({(bin / "marketsim").string(), "--port", std::to_string(port_), "--start",
-                                   "20261211100000", "--speed", "60"}));
+        port_ = testkit::startMarketServer(market_, bin, {"--start", "20261211100000", "--speed", "60"},
+                                           home_ / "marketsim.out");
+        ASSERT_NE(port_, 0) << "the market server did not come up";
         std::ofstream(home_ / "wirelink.ini") << "servers=127.0.0.1:" << port_
                                                << "\nuser=demo\npassword=demo\nauth_type=1\n";
         qvquote::setDataApi(qvquote::feedportDataApi());

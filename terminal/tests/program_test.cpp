@@ -32,6 +32,7 @@
 #include "system/ini_file.h"
 #include "system/system.h"
 #include "terminal/shell/talvor_app.h"
+#include "testkit/support/announced_port.h"
 #include "testkit/support/launcher_window.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
@@ -214,9 +215,8 @@ protected:
         // The account service's logout at exit goes to a local port, never out.
         std::ofstream(home_ / "sys" / "talvor.ini")
             << "[Terminal]\naccount_host=http://127.0.0.1:" << testkit::freeLoopbackPort() << "\n";
-        const int port = testkit::freeLoopbackPort();
-        ASSERT_TRUE(
-            market_.start({(bin_ / "marketsim").string(), "--port", std::to_string(port)}, {}, "/dev/null"));
+        const int port = testkit::startMarketServer(market_, bin_, {}, home_ / "marketsim.out");
+        ASSERT_NE(port, 0) << "the market server did not come up";
         std::ofstream(home_ / "wirelink.ini")
             << "servers=127.0.0.1:" << port << "\nuser=demo\npassword=demo\nauth_type=1\n";
         ASSERT_TRUE(feedhost_.start({(bin_ / "Feedhost").string()}, home_, "/dev/null"));

@@ -40,6 +40,7 @@
 #include "testkit/indexsvc/index_service.h"
 #include "testkit/seed/seed.h"
 #include "testkit/seed/update_archive.h"
+#include "testkit/support/announced_port.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/wait_for.h"
 #include "testkit/world/world.h"
@@ -75,8 +76,8 @@ protected:
             {(testkit::testBinFolder() / "talvor-seed").string(), home_.string(), "--small", "--url", http_.baseUrl()},
             std::chrono::seconds(60));
         ASSERT_EQ(seeded.exitCode, 0);
-        port_ = testkit::freeLoopbackPort();
-        ASSERT_TRUE(market_.start({(testkit::testBinFolder() / "marketsim").string(), "--port", std::to_string(port_)}));
+        port_ = testkit::startMarketServer(market_, testkit::testBinFolder(), {}, home_ / "marketsim.out");
+        ASSERT_NE(port_, 0) << "the market server did not come up";
         std::ofstream(home_ / "wirelink.ini")
             << "servers=127.0.0.1:" << port_ << "\nuser=demo\npassword=demo\nauth_type=1\n";
         oldRoot_ = CQvPathMgr::Instance().GetRootPath();

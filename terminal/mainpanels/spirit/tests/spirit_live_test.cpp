@@ -29,6 +29,7 @@
 #include "terminal/shell/main_frame.h"
 #include "terminal/shell/shell_ids.h"
 #include "terminal/tests/standin/main_tab_standin.h"
+#include "testkit/support/announced_port.h"
 #include "testkit/support/feedhost_session.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
@@ -65,9 +66,9 @@ protected:
             ASSERT_TRUE(testkit::copyFromTestBin(f, home_)) << f;
         qvtheme::load(home_ / "sys" / "theme.ini");
         const fs::path bin = testkit::testBinFolder();
-        const int port = testkit::freeLoopbackPort();
-        ASSERT_TRUE(market_.start({(bin / "marketsim").string(), "--port", std::to_string(port), "--start",
-                                   "20261211100000", "--speed", "60"}));
+        const int port = testkit::startMarketServer(market_, bin, {"--start", "20261211100000", "--speed", "60"},
+                                                    home_ / "marketsim.out");
+        ASSERT_NE(port, 0) << "the market server did not come up";
         std::ofstream(home_ / "wirelink.ini") << "servers=127.0.0.1:" << port
                                                << "\nuser=demo\npassword=demo\nauth_type=1\n";
         qvquote::setDataApi(qvquote::feedportDataApi());
