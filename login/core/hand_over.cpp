@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "launch_arguments.h"
 #include "login_log.h"
@@ -14,22 +15,35 @@ std::vector<std::string> MainProgramArguments(const std::filesystem::path& insta
     return {(installFolder / kMainProgramFile).string(), std::to_string(windowHandle), kLaunchMarker};
 }
 
-// The terminal's start fills a few megabytes of heap, and the first touch of
-// each small page is a fault of its own: on a virtual machine about 14 us a
-// page, against 0.3 us for each small page of a huge one.
+// The terminal's start fills a few megabytes of memory, and the first touch
+// of each small page is a fault of its own: on a virtual machine about 14 us
+// a page, against 0.3 us for each small page of a huge one. The allocator
+// asks for huge pages for its heap, and takes blocks under 4 MiB (a window's
+// picture) from the heap rather than from mappings of their own, whose
+// pages are small.
 std::vector<std::string> MainProgramEnvironment(const char* tunables) {
-    constexpr std::string_view kHugePagesName = "glibc.malloc.hugetlb";
+    constexpr std::pair<std::string_view, std::string_view> kTunables[] = {
+        {"glibc.malloc.hugetlb", "1"},
+        {"glibc.malloc.mmap_threshold", "4194304"},
+    };
     const std::string_view own = tunables ? tunables : "";
-    for (std::size_t from = 0; from < own.size();) {
-        const std::size_t end = std::min(own.find(':', from), own.size());
-        const std::string_view entry = own.substr(from, end - from);
-        if (entry.substr(0, entry.find('=')) == kHugePagesName) return {};
-        from = end + 1;
+    const auto ownSetting = [own](std::string_view name) {
+        for (std::size_t from = 0; from < own.size();) {
+            const std::size_t end = std::min(own.find(':', from), own.size());
+            const std::string_view entry = own.substr(from, end - from);
+            if (entry.substr(0, entry.find('=')) == name) return true;
+            from = end + 1;
+        }
+        return false;
+    };
+    std::string value(own);
+    for (const auto& [name, setting] : kTunables) {
+        if (ownSetting(name)) continue;
+        if (!value.empty()) value.append(":");
+        value.append(name).append("=").append(setting);
     }
-    std::string value = "GLIBC_TUNABLES=";
-    if (!own.empty()) value.append(own).append(":");
-    value.append(kHugePagesName).append("=1");
-    return {value};
+    if (value == own) return {};
+    return {"GLIBC_TUNABLES=" + value};
 }
 
 void MainProgramAhead::start(const std::filesystem::path& installFolder) {

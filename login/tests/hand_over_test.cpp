@@ -124,8 +124,8 @@ TEST_F(HandOverTest, AProgramAheadThatEndedIsStartedAnew) {
               aheadStart() + dir_.string() + " 77 " + login::kLaunchMarker + "\n");
 }
 
-// Started ahead or not, the main program's heap asks for huge pages, beside
-// the user's own tunables.
+// Started ahead or not, the main program's allocator asks for huge pages,
+// beside the user's own tunables.
 TEST_F(HandOverTest, EitherStartAsksForTheHeapOnHugePagesBesideTheUsersTunables) {
     putProgram();
     put("end-at-once", "");
@@ -140,21 +140,24 @@ TEST_F(HandOverTest, EitherStartAsksForTheHeapOnHugePagesBesideTheUsersTunables)
     if (saved) ::setenv("GLIBC_TUNABLES", saved->c_str(), 1);
     else ::unsetenv("GLIBC_TUNABLES");
     ASSERT_TRUE(started);
-    EXPECT_EQ(read(dir_ / "tunables.txt"), "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1\n"
-                                           "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1\n");
+    const std::string expected = "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=4194304\n";
+    EXPECT_EQ(read(dir_ / "tunables.txt"), expected + expected);
 }
 
 TEST(MainProgramEnvironmentTest, TheHeapAsksForHugePagesUnlessTheUserSaidOtherwise) {
+    const std::string ours = "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=4194304";
     const struct {
         const char* own;
         std::vector<std::string> set;
     } rows[] = {
-        {nullptr, {"GLIBC_TUNABLES=glibc.malloc.hugetlb=1"}},
-        {"", {"GLIBC_TUNABLES=glibc.malloc.hugetlb=1"}},
-        {"glibc.malloc.arena_max=2", {"GLIBC_TUNABLES=glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"}},
-        {"glibc.malloc.hugetlb_extra=1", {"GLIBC_TUNABLES=glibc.malloc.hugetlb_extra=1:glibc.malloc.hugetlb=1"}},
-        {"glibc.malloc.hugetlb=0", {}},
-        {"glibc.malloc.arena_max=2:glibc.malloc.hugetlb=2", {}},
+        {nullptr, {"GLIBC_TUNABLES=" + ours}},
+        {"", {"GLIBC_TUNABLES=" + ours}},
+        {"glibc.malloc.arena_max=2", {"GLIBC_TUNABLES=glibc.malloc.arena_max=2:" + ours}},
+        {"glibc.malloc.hugetlb_extra=1", {"GLIBC_TUNABLES=glibc.malloc.hugetlb_extra=1:" + ours}},
+        {"glibc.malloc.hugetlb=0", {"GLIBC_TUNABLES=glibc.malloc.hugetlb=0:glibc.malloc.mmap_threshold=4194304"}},
+        {"glibc.malloc.mmap_threshold=65536:glibc.malloc.arena_max=2",
+         {"GLIBC_TUNABLES=glibc.malloc.mmap_threshold=65536:glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"}},
+        {"glibc.malloc.mmap_threshold=65536:glibc.malloc.hugetlb=2", {}},
     };
     for (const auto& row : rows)
         EXPECT_EQ(login::MainProgramEnvironment(row.own), row.set) << (row.own ? row.own : "(unset)");
