@@ -10,21 +10,37 @@ function(talvor_test_build_settings target)
   target_compile_options(${target} PRIVATE -O0)
 endfunction()
 
-# talvor_add_tests(<module> SOURCES a.cpp b.cpp LIBS x y)
+# talvor_add_tests(<module> [DESKTOP] SOURCES a.cpp b.cpp LIBS x y)
 # One test binary per module, run by CTest in the fixed China zone and with
 # Qt on its offscreen platform. Each binary runs in temporary folders of its
 # own (testkit/support/test_environment.h), which it removes at exit.
+# DESKTOP: the binary runs on a desktop of its own instead, an X server with
+# a window manager that it starts and ends itself
+# (testkit/support/desktop_session.h), for windows that a window manager
+# places, activates and gives the keyboard to.
 function(talvor_add_tests module)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "DESKTOP" "" "SOURCES;LIBS" ${ARGN})
   set(target ${module}_tests)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads
     testkit_test_environment)
   talvor_test_build_settings(${target})
   add_test(NAME ${module} COMMAND ${target} --gtest_color=no)
+  talvor_test_platform(platform ${ARG_DESKTOP})
   set_tests_properties(${module} PROPERTIES
-    ENVIRONMENT "TZ=CST-8;QT_QPA_PLATFORM=offscreen;TALVOR_TEST_BIN=${CMAKE_BINARY_DIR}/bin"
+    ENVIRONMENT "TZ=CST-8;${platform};TALVOR_TEST_BIN=${CMAKE_BINARY_DIR}/bin"
     TIMEOUT 600)
+endfunction()
+
+# talvor_test_platform(<variable> <desktop>)
+# The environment entry that gives a test its window system: its own desktop
+# when <desktop> is true, Qt's offscreen platform otherwise.
+function(talvor_test_platform variable desktop)
+  if(desktop)
+    set(${variable} "TALVOR_TEST_DESKTOP=1" PARENT_SCOPE)
+  else()
+    set(${variable} "QT_QPA_PLATFORM=offscreen" PARENT_SCOPE)
+  endif()
 endfunction()
 
 # talvor_link_runtime_first(<program> [extra library files...])

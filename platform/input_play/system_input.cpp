@@ -1,5 +1,8 @@
 #include "system_input.h"
 
+#include <algorithm>
+#include <functional>
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -9,13 +12,18 @@
 #include <QWindow>
 
 #include "system_input_qt.h"
+#include "ui/application.h"
+#include "ui/event_wait.h"
 #include "ui/input_method.h"
 #include "ui/key_filter_internal.h"
 #include "ui/message_ids.h"
 #include "ui/window.h"
+#include "x_input.h"
 
-// The window system's entry points for input played into a program are the
-// ones Qt's own test library declares and uses.
+// On a desktop (Qt's xcb platform) every stroke goes through the X server
+// (x_input.h). Elsewhere (the offscreen platform) the window system's entry
+// points for input played into a program are the ones Qt's own test library
+// declares and uses.
 
 namespace plat::systemInput {
 namespace {
@@ -51,10 +59,63 @@ QWidget* widgetOf(Window& w) { return w.nativeWidget(); }
 
 QPoint pointOf(Point p) { return QPoint(p.x, p.y); }
 
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        Application::processEvents();
+        if (done()) return true;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds::zero()) return false;
+        waitForEventsAtMost(std::min(left, std::chrono::milliseconds(10)));
+    }
+}
+
+// The screen point of a point of `widget` on a desktop, once the window
+// manager has shown its window and the program knows where.
+QPoint desktopPoint(QWidget& widget, QPointF local) {
+    QWindow* window = widget.window()->windowHandle();
+    if (window && !window->isExposed()) pumpUntil([&] { return window->isExposed(); }, std::chrono::seconds(10));
+    x11::settle();
+    return widget.mapToGlobal(local).toPoint();
+}
+
 }  // namespace
+
+bool throughDesktop() { return x11::active(); }
+
+bool waitUntilActive(QWidget& widget, std::chrono::milliseconds timeout) {
+    QWidget* top = widget.window();
+    return pumpUntil([top] { return QApplication::activeWindow() == top; }, timeout);
+}
+
+bool waitUntilFocused(QWidget& widget, std::chrono::milliseconds timeout) {
+    return pumpUntil(
+        [&widget] {
+            QWidget* focused = QApplication::focusWidget();
+            return focused && (focused == &widget || widget.isAncestorOf(focused)) &&
+                   QApplication::activeWindow() == widget.window();
+        },
+        timeout);
+}
+
+bool waitUntilActive(Window& w, std::chrono::milliseconds timeout) {
+    QWidget* widget = widgetOf(w);
+    return widget && waitUntilActive(*widget, timeout);
+}
+
+bool waitUntilFocused(Window& w, std::chrono::milliseconds timeout) {
+    QWidget* widget = widgetOf(w);
+    return widget && waitUntilFocused(*widget, timeout);
+}
 
 void mouseAt(QWidget& widget, QPointF local, QEvent::Type type, Qt::MouseButton button, Qt::KeyboardModifiers mods,
              bool secondOfDouble) {
+    if (x11::active()) {
+        x11::pointerTo(desktopPoint(widget, local));
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease)
+            x11::button(button, type == QEvent::MouseButtonPress, mods, secondOfDouble);
+        return;
+    }
     QWidget* top = widget.window();
     if (!top->windowHandle()) top->winId();
     QWindow* window = top->windowHandle();
@@ -79,13 +140,23 @@ void mouseAt(QWidget& widget, QPointF local, QEvent::Type type, Qt::MouseButton 
                         time);
 }
 
-void clickAt(QWidget& widget, QPointF local) {
+void clickAt(QWidget& widget, QPointF local, Qt::MouseButton button) {
     mouseAt(widget, local, QEvent::MouseMove, Qt::NoButton, Qt::NoModifier, false);
-    mouseAt(widget, local, QEvent::MouseButtonPress, Qt::LeftButton, Qt::NoModifier, false);
-    mouseAt(widget, local, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoModifier, false);
+    mouseAt(widget, local, QEvent::MouseButtonPress, button, Qt::NoModifier, false);
+    mouseAt(widget, local, QEvent::MouseButtonRelease, button, Qt::NoModifier, false);
+}
+
+void keyClick(int qtKey, Qt::KeyboardModifiers mods) {
+    const bool typing = !(mods & (Qt::ControlModifier | Qt::AltModifier)) && qtKey >= Qt::Key_Space &&
+                        qtKey <= Qt::Key_AsciiTilde;
+    const QChar c(qtKey);
+    const QString text = typing ? QString(mods & Qt::ShiftModifier ? c.toUpper() : c.toLower()) : QString();
+    keyTo(QApplication::activeWindow(), qtKey, true, mods, text);
+    keyTo(QApplication::activeWindow(), qtKey, false, mods, text);
 }
 
 void keyTo(QWidget* top, int qtKey, bool down, Qt::KeyboardModifiers mods, const QString& text) {
+    if (x11::active()) return x11::key(qtKey, down, mods, text);
     // The keyboard goes to the active window (a pop-up while one is open);
     // a window shown and hidden again keeps no focus on a desktop. The key
     // enters there as the window system hands it over: offered to the
@@ -130,6 +201,10 @@ void doubleClick(Window& w, Point client) {
     QWidget* widget = widgetOf(w);
     if (!widget) return;
     const QPointF at = pointOf(client);
+    if (x11::active()) {
+        x11::pointerTo(desktopPoint(*widget, at));
+        return x11::doubleClick();
+    }
     mouseAt(*widget, at, QEvent::MouseMove, Qt::NoButton, Qt::NoModifier, false);
     mouseAt(*widget, at, QEvent::MouseButtonPress, Qt::LeftButton, Qt::NoModifier, false);
     mouseAt(*widget, at, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoModifier, false);

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "testkit/support/desktop_session.h"
 #include "testkit/support/loaded_path_manager.h"
 
 namespace testkit {
@@ -50,6 +51,7 @@ void makeFolder(const std::filesystem::path& path, const char* variable) {
 // go). A child made by fork() that exits normally runs this too: only the
 // process that made the folders removes them.
 __attribute__((destructor)) void removeFolders() {
+    endDesktop();
     if (g_owner != ::getpid() || folders().root.empty()) return;
     std::error_code ec;
     std::filesystem::remove_all(folders().root, ec);
@@ -208,6 +210,7 @@ void makeFolders() {
 __attribute__((constructor(101))) void makeFoldersAtStart() {
     makeFolders();
     pointLoadedPathManagerAt(folders().home);
+    startDesktopWhenAsked();
 }
 
 }  // namespace

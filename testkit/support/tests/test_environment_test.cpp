@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include "testkit/support/processes.h"
 #include "testkit/support/wait_for.h"
@@ -170,6 +171,102 @@ TEST(TestEnvironment, TheRootIsRemovedAndItsServersEndHoweverTheBinaryEnds) {
         for (const pid_t server : servers)
             EXPECT_TRUE(testkit::waitFor([&] { return !alive(server); }, std::chrono::seconds(10))) << server;
         fs::remove(out);
+    }
+}
+
+// The window manager's check window the root of `display` names, none
+// when no window manager runs there or no server answers.
+xcb_window_t windowManagerOf(const std::string& display) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    xcb_window_t manager = XCB_WINDOW_NONE;
+    if (!xcb_connection_has_error(c)) {
+        const char name[] = "_NET_SUPPORTING_WM_CHECK";
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        if (atom && atom->atom != XCB_ATOM_NONE) {
+            xcb_get_property_reply_t* value = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+            if (value && xcb_get_property_value_length(value) == sizeof(xcb_window_t))
+                manager = *static_cast<const xcb_window_t*>(xcb_get_property_value(value));
+            std::free(value);
+        }
+        std::free(atom);
+    }
+    xcb_disconnect(c);
+    return manager;
+}
+
+bool serverAnswers(const std::string& display) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    const bool answers = !xcb_connection_has_error(c);
+    xcb_disconnect(c);
+    return answers;
+}
+
+// Run by the next test in a child copy of this binary started as a desktop
+// test: notes what its environment names and whether a window manager
+// runs on its display, then ends as told.
+TEST(TestDesktop, ChildBody) {
+    const std::string how = env("TALVOR_ENV_CHILD_END");
+    if (how.empty() || env("DISPLAY").empty()) GTEST_SKIP() << "only run as a child";
+    const bool managed = windowManagerOf(env("DISPLAY")) != XCB_WINDOW_NONE;
+    std::ofstream(env("TALVOR_ENV_CHILD_OUT"))
+        << env("DISPLAY") << '\n' << env("QT_QPA_PLATFORM") << '\n' << (managed ? "managed" : "bare") << '\n'
+        << (std::getenv("TALVOR_TEST_DESKTOP") ? "asked on" : "not asked on") << '\n';
+    if (how == "exit") std::_Exit(0);
+    if (how == "kill") ::raise(SIGKILL);
+}
+
+// A desktop test runs on an X server of its own with a window manager that
+// has taken the screen before the first test, Qt pointed at it; the
+// programs it starts do not make desktops of their own; and the server
+// ends with the binary however it ends. Two binaries at once get two.
+TEST(TestDesktop, EachDesktopBinaryHasItsOwnManagedServerThatEndsWithIt) {
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    for (const char* how : {"return", "exit", "kill"}) {
+        SCOPED_TRACE(how);
+        testkit::ScopedEnv end("TALVOR_ENV_CHILD_END", std::string(how));
+        testkit::ScopedEnv desktop("TALVOR_TEST_DESKTOP", std::string("1"));
+        testkit::ScopedEnv platform("QT_QPA_PLATFORM", std::string("offscreen"));
+        std::vector<pid_t> children;
+        std::vector<fs::path> outs;
+        for (int i = 0; i < 2; ++i) {
+            outs.push_back(fs::temp_directory_path() / (std::string("desktop-") + how + std::to_string(i)));
+            testkit::ScopedEnv note("TALVOR_ENV_CHILD_OUT", outs.back().string());
+            std::vector<std::string> args = {self, "--gtest_filter=TestDesktop.ChildBody", "--gtest_repeat=1",
+                                             "--gtest_shuffle=0"};
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+            pid_t child = 0;
+            ASSERT_EQ(::posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), environ), 0);
+            posix_spawn_file_actions_destroy(&actions);
+            children.push_back(child);
+        }
+        std::set<std::string> displays;
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(children[i], &status, 0), children[i]);
+            std::ifstream in(outs[i]);
+            std::string display, platformName, managed, asked;
+            std::getline(in, display);
+            std::getline(in, platformName);
+            std::getline(in, managed);
+            std::getline(in, asked);
+            ASSERT_FALSE(display.empty()) << "the child noted nothing";
+            EXPECT_EQ(platformName, "xcb");
+            EXPECT_EQ(managed, "managed");
+            EXPECT_EQ(asked, "not asked on");
+            displays.insert(display);
+            EXPECT_TRUE(testkit::waitFor([&] { return !serverAnswers(display); }, std::chrono::seconds(10)))
+                << "the server at " << display << " outlived its binary";
+            fs::remove(outs[i]);
+        }
+        EXPECT_EQ(displays.size(), 2u) << "two binaries shared one server";
     }
 }
 
