@@ -29,6 +29,7 @@
 #include "grid_ctrl_ex.h"
 #include "host_window.h"
 #include "html_dialog.h"
+#include "input_play/system_input_qt.h"
 #include "input_spirit.h"
 #include "k_content.h"
 #include "owned_messages.h"
@@ -151,16 +152,15 @@ TEST_F(BoardTypingTest, KeysFromThePlatformReachTheSpiritOnTheBoardAndTheChart) 
     const auto typeAndEnter = [&](const testkit::world::Commodity& goods, const char* where) {
         SCOPED_TRACE(std::string(where) + ": " + goods.code);
         for (char c : goods.code) {
-            QWindow* focused = QGuiApplication::focusWindow();
-            ASSERT_NE(focused, nullptr) << "no window has the focus";
-            QTest::keyClick(focused, c);
+            ASSERT_NE(QGuiApplication::focusWindow(), nullptr) << "no window has the focus";
+            plat::systemInput::keyClick(c);
         }
         ASSERT_TRUE(testkit::pumpUntil([&] {
             return picker() && picker()->isVisible() && picker()->input() == QString::fromStdString(goods.code).toStdWString();
         })) << "the spirit holds \"" << (picker() ? QString::fromStdWString(picker()->input()).toStdString() : "")
             << "\"" << (picker() && picker()->isVisible() ? ", shown" : ", hidden");
         ASSERT_TRUE(testkit::pumpUntil([&] { return !picker()->matches().empty(); }));
-        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+        plat::systemInput::keyClick(Qt::Key_Return);
         ASSERT_TRUE(testkit::pumpUntil([&] { return QvContent::GetShare().goods_id == goods.id; }))
             << "Enter did not open the typed goods";
         EXPECT_TRUE(testkit::pumpUntil([] { return !picker()->isVisible(); }));
@@ -171,12 +171,11 @@ TEST_F(BoardTypingTest, KeysFromThePlatformReachTheSpiritOnTheBoardAndTheChart) 
     ASSERT_TRUE(grid->GetCellRect(grid->GetFixedRowCount(), 1, cell));
     QWidget* gridWidget = grid->nativeWidget();
     const QPoint at(cell.left + 4, cell.top + 4);
-    QTest::mouseClick(gridWidget->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                      gridWidget->mapTo(gridWidget->window(), at));
+    plat::systemInput::clickAt(*gridWidget, at);
     ASSERT_TRUE(testkit::pumpUntil([&] { return page()->GetActiveContent() == board(); }));
     typeAndEnter(*codes.front(), "on the board");
     // The chart: F5 shows the typed goods' chart, which then takes the keys.
-    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_F5);
+    plat::systemInput::keyClick(Qt::Key_F5);
     ASSERT_TRUE(testkit::pumpUntil([&] { return chartGoods() == codes.front()->id; }, std::chrono::seconds(20)));
     typeAndEnter(*codes.back(), "on the chart");
     EXPECT_TRUE(testkit::pumpUntil([&] { return chartGoods() == codes.back()->id; }, std::chrono::seconds(20)))

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "input_play/system_input.h"
 #include "input_spirit.h"
 #include "k_content.h"
 #include "quantcore/store/store_loading.h"
@@ -75,9 +76,8 @@ protected:
     // board and list filled.
     void openTerminal() {
         ASSERT_NO_FATAL_FAILURE(terminal_.openFrame(services_, frame_));
-        frame_->nativeWidget()->activateWindow();
-        ASSERT_TRUE(
-            testkit::pumpUntil([&] { return QApplication::activeWindow() == frame_->nativeWidget(); }));
+        // The desktop activates the window the user started.
+        ASSERT_TRUE(plat::systemInput::waitUntilActive(*frame_)) << "the frame never became the active window";
         frame_->GetView()->OnInitialUpdate();
         ASSERT_TRUE(testkit::pumpUntil([&] { return board() && list(); }, std::chrono::seconds(30)));
         ASSERT_TRUE(testkit::pumpUntil(

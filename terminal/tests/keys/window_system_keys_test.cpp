@@ -1,6 +1,6 @@
-// A trader's keys as the window system delivers them (a desktop, a VNC
-// screen): each key handed to the top-level window that has the focus,
-// through Qt's window-system entry, which then finds the focused widget. On
+// A trader's keys as the window system delivers them, on a desktop: each key
+// sent through the X server, which hands it to the top-level window that
+// has the focus, where the program finds the focused widget. On
 // the board, the K-line, the time-share and the other pages of the main tab,
 // digits and letters open the keyboard spirit, function keys turn the page
 // or the chart, `[` and `]` step the K-line's period and Alt keys reach the
@@ -12,12 +12,12 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
 
 #include "grid_ctrl_ex.h"
 #include "k_content.h"
+#include "input_play/system_input_qt.h"
 #include "maintab/main_tab_shell_controller.h"
 #include "qvcontent.h"
 #include "select_goods_dlg.h"
@@ -42,9 +42,8 @@ protected:
     // A key pressed and let go on the keyboard: the window system hands it
     // to the window that has the focus, with the modifiers held.
     static void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QWindow* focused = QGuiApplication::focusWindow();
-        ASSERT_NE(focused, nullptr) << "no window has the focus";
-        QTest::keyClick(focused, key, mods);
+        ASSERT_NE(QGuiApplication::focusWindow(), nullptr) << "no window has the focus";
+        plat::systemInput::keyClick(key, mods);
     }
 
     // The first row of a list's first grid clicked, as a user gives the
@@ -59,8 +58,7 @@ protected:
         const QPoint at = grid->GetCellRect(grid->GetFixedRowCount(), 1, cell)
                               ? QPoint(cell.left + 4, cell.top + 4)
                               : gridWidget->rect().center();
-        QTest::mouseClick(gridWidget->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                          gridWidget->mapTo(gridWidget->window(), at));
+        plat::systemInput::clickAt(*gridWidget, at);
         ASSERT_TRUE(testkit::pumpUntil([&] { return page()->GetActiveContent() == content; }));
     }
 
@@ -71,8 +69,7 @@ protected:
         const plat::Rect area = content->get_Rect();
         QWidget* view = frame_->GetView()->nativeWidget();
         const QPoint at((area.left + area.right) / 2, area.top + (area.bottom - area.top) / 3);
-        QTest::mouseClick(view->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                          view->mapTo(view->window(), at));
+        plat::systemInput::clickAt(*view, at);
         ASSERT_TRUE(testkit::pumpUntil([&] { return page()->GetActiveContent() == content; }));
     }
 
@@ -88,19 +85,15 @@ protected:
                 return;
             }
             menuSeen = true;
-            QTest::keyPress(menu->windowHandle(), Qt::Key_Escape);
-            // The menu closed: the desktop gives the keyboard back to the
-            // window under it, which gets the key's release.
-            QWindow* frameWindow = frame_->nativeWidget()->windowHandle();
-            frameWindow->requestActivate();
-            QTest::keyRelease(frameWindow, Qt::Key_Escape);
+            // The menu has the keyboard while it is open; once Esc closed it,
+            // the key's release goes to the window under it.
+            plat::systemInput::keyClick(Qt::Key_Escape);
         };
         plat::Application::postTask(closeMenu);
         const plat::Rect area = content->get_Rect();
         QWidget* view = frame_->GetView()->nativeWidget();
         const QPoint at((area.left + area.right) / 2, area.top + (area.bottom - area.top) / 3);
-        QTest::mouseClick(view->window()->windowHandle(), Qt::RightButton, Qt::NoModifier,
-                          view->mapTo(view->window(), at));
+        plat::systemInput::clickAt(*view, at, Qt::RightButton);
         ASSERT_TRUE(testkit::pumpUntil([&] {
             return menuSeen && !QApplication::activePopupWidget() &&
                    QGuiApplication::focusWindow() != nullptr;
