@@ -10,6 +10,7 @@
 #include "datahelpers/qvtime.h"
 #include "quantcore/data/cloud/special_select.h"
 #include "quantcore/language/runtime/chip_cost.h"
+#include "quantcore/language/runtime/reference_memo.h"
 #include "quantcore/language/runtime/truncation.h"
 #include "quantcore/store/formula.h"
 
@@ -273,6 +274,7 @@ CMovingCost* CFncRunner::ChipCost() {
 // ---- the run ----
 
 int CFncRunner::Run() {
+    DropOwnMemo();
     m_nError = 0;
     if (!m_pFormula) return m_nError = RUN_BAD_CODE;
     if (m_pHisData && (m_pFormula->m_wUseFlags & 0x10) && m_pHisData->get_data_type() != PERIOD_DAY)
@@ -331,6 +333,8 @@ int CFncRunner::Run() {
     // The results are the runner's own: the history's columns are let go, so
     // that the history can write its next bars over them where they are.
     for (PriceView& p : m_price) p.release();
+    // Every referenced line was copied where it was asked for.
+    DropOwnMemo();
     return m_nError;
 }
 

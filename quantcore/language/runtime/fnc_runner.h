@@ -6,7 +6,8 @@
 //
 // One thread at a time; no lock of its own. The shared caches (CStkData) are
 // read under their own locks. A reference to another formula runs a nested
-// runner on the same thread.
+// runner on the same thread, once per evaluation for the same formula,
+// commodity, bars and parameters (reference_memo.h).
 
 #include <array>
 #include <cstdint>
@@ -25,6 +26,10 @@
 #include "quantcore/language/symtab.h"
 
 class CMovingCost;
+namespace quantcore::runtime {
+struct ReferenceMemo;
+struct ReferenceRun;
+}  // namespace quantcore::runtime
 
 // The value that an unassigned variable holds; an output line made from it
 // has no values.
@@ -186,6 +191,13 @@ private:
     CFormulaResultItem* NextResultItem();
     bool NeedSlot();
     static bool hasValuesOf(const CDataArray* s);
+    // The evaluation's memo of referenced runs: the asking runner's for a
+    // reference's runner, else this runner's own, made on first use.
+    quantcore::runtime::ReferenceMemo& Memo();
+    // Gives up this runner's own memo, at the start and end of its run.
+    void DropOwnMemo();
+    // Writes line `want` of a finished referenced run into the temporary.
+    void TakeReferencedLine(const quantcore::runtime::ReferenceRun& run, const std::wstring& want, bool previousBar);
 
     int m_nFormulaType = 0;
     int m_nPC = 0;
@@ -221,4 +233,6 @@ private:
     // writes the same buffers every time instead of rotating them between
     // slot and variable (more memory through the cache for the same work).
     std::vector<std::pair<int, int>> m_moved;
+    std::unique_ptr<quantcore::runtime::ReferenceMemo> m_ownMemo;
+    quantcore::runtime::ReferenceMemo* m_memo = nullptr;  // m_ownMemo's, or the asking runner's
 };

@@ -2,10 +2,13 @@
 // dispatch, references to other formulas, periods and commodities, the data
 // sets DATA2..DATA10 and functions of external formula libraries.
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cwctype>
 #include <dlfcn.h>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "platform/system/system.h"
 #include "quantcore/data/commodity_mgr.h"
@@ -15,6 +18,7 @@
 #include "quantcore/language/formula_lookup.h"
 #include "quantcore/language/function_table.h"
 #include "quantcore/language/runtime/builtins.h"
+#include "quantcore/language/runtime/reference_memo.h"
 #include "quantcore/store/ansi_text.h"
 #include "quantcore/store/formula.h"
 #include "quantcore/store/formula_text.h"
@@ -212,12 +216,57 @@ void CFncRunner::DoCall(const tagCODE& item) {
     PushSeries(m_pTemp.get());
 }
 
+quantcore::runtime::ReferenceMemo& CFncRunner::Memo() {
+    if (!m_memo) {
+        m_ownMemo = std::make_unique<runtime::ReferenceMemo>();
+        m_memo = m_ownMemo.get();
+    }
+    return *m_memo;
+}
+
+void CFncRunner::DropOwnMemo() {
+    if (m_memo != m_ownMemo.get()) return;  // the asking runner's
+    m_ownMemo.reset();
+    m_memo = nullptr;
+}
+
 void CFncRunner::RunReferencedFormula(int period, const std::wstring& stockCode, const std::wstring& formulaName,
                                       const std::wstring& lineName, const std::wstring& paramText, int formulaKind,
                                       int argCount, bool previousBar) {
     CDataArray* temp = Temp();
     temp->m_nBegin = -1;
     if (formulaName == m_pFormula->m_strName && formulaKind == m_nFormulaType) { SetError(RUN_NO_FORMULA); return; }
+    const std::wstring& want = lineName.empty() ? formulaName : lineName;
+    int own = Period();
+    int p = period >= 1 && period <= 11 ? period : own;
+
+    // The same run asked for before in this evaluation: its lines as they are.
+    std::optional<runtime::ReferenceKey> key;
+    if (Depth() >= argCount) {
+        key.emplace();
+        key->formula = upper(formulaName);
+        key->stockCode = stockCode;
+        key->period = p;
+        key->stock = m_pStock;
+        key->bars = m_pHisData;
+        key->barCount = m_nBarCount;
+        key->depth = static_cast<int>(t_running.size());
+        key->paramText = paramText;
+        for (int i = 0; i < argCount; ++i) key->args.push_back(std::bit_cast<std::uint32_t>(Arg(argCount, i).fValue));
+        auto kept = Memo().runs.find(*key);
+        if (kept != Memo().runs.end()) {
+            const runtime::ReferenceRun& run = kept->second;
+            if (std::find(t_running.begin(), t_running.end(), run.name) != t_running.end()) {
+                SetError(RUN_NO_FORMULA);
+                return;
+            }
+            if (run.align) AddRefCommodity(run.stockId, p);
+            Pop(argCount);
+            TakeReferencedLine(run, want, previousBar);
+            return;
+        }
+    }
+
     const CFormula* found = findReferencedFormula(upper(formulaName));
     if (!found) { SetError(RUN_NO_FORMULA); return; }
     if (static_cast<int>(t_running.size()) >= kMaxReferenceDepth ||
@@ -230,17 +279,14 @@ void CFncRunner::RunReferencedFormula(int period, const std::wstring& stockCode,
         stock = stockCode.size() >= 2 ? FindStockByCode(stockCode) : nullptr;
         if (!stock) { SetError(RUN_NO_COMMODITY); return; }
     }
-    int own = Period();
-    int p = period >= 1 && period <= 11 ? period : own;
-    CStkHisData* bars = m_pHisData;
-    std::unique_ptr<CStkHisData> ownBars;  // a read of its own inside a streamed run
-    bool align = false;
+    runtime::ReferenceRun run;
+    run.bars = m_pHisData;
     if (stock != m_pStock || p != own) {
-        align = true;
-        unsigned id = stock ? stock->getStockId() : 0;
+        run.align = true;
+        run.stockId = stock ? stock->getStockId() : 0;
         eDividedInfo_T mode = m_pHisData ? m_pHisData->get_divided_info() : DIVIDED_FORWARD;
-        bars = historyForRead(id, static_cast<eTimePeriod_T>(p), mode, m_nBarCount, ownBars);
-        AddRefCommodity(id, p);
+        run.bars = historyForRead(run.stockId, static_cast<eTimePeriod_T>(p), mode, m_nBarCount, run.ownBars);
+        AddRefCommodity(run.stockId, p);
     }
     // Arguments are taken off the stack whether or not bars are found.
     std::vector<float> args;
@@ -249,13 +295,17 @@ void CFncRunner::RunReferencedFormula(int period, const std::wstring& stockCode,
         for (int i = 0; i < argCount; ++i) args.push_back(Arg(argCount, i).fValue);
         Pop(argCount);
     }
+    CStkHisData* bars = run.bars;
     if (!bars || bars->get_hisdata_count() == 0 || !m_pHisData) return;
 
-    std::unique_ptr<CFormula> record(found->clone());
-    if (!record) { SetError(RUN_NO_FORMULA); return; }
-    auto nested = std::make_unique<CFncRunner>();
+    run.name = found->m_strName;
+    run.record.reset(found->clone());
+    if (!run.record) { SetError(RUN_NO_FORMULA); return; }
+    run.runner = std::make_unique<CFncRunner>();
+    CFncRunner* nested = run.runner.get();
+    nested->m_memo = &Memo();
     nested->SetStock(stock);
-    nested->SetFormula(record.get());
+    nested->SetFormula(run.record.get());
     nested->SetHisData(bars);
     if (!args.empty()) nested->SetParamValues(static_cast<int>(args.size()), args.data());
     if (!paramText.empty()) {
@@ -273,16 +323,24 @@ void CFncRunner::RunReferencedFormula(int period, const std::wstring& stockCode,
     t_running.push_back(m_pFormula->m_strName);
     int error = nested->Run();
     t_running.pop_back();
+    // A failed run fails the whole evaluation: nothing of it is kept.
     if (error) { SetError(error); return; }
-    const auto& lines = record->m_vecOutput;
-    int n = std::min<int>(static_cast<int>(lines.size()), nested->m_nResultCount);
-    const std::wstring& want = lineName.empty() ? formulaName : lineName;
+    // The arguments were on the stack: the key was made.
+    TakeReferencedLine(Memo().runs.emplace(std::move(*key), std::move(run)).first->second, want, previousBar);
+}
+
+void CFncRunner::TakeReferencedLine(const runtime::ReferenceRun& run, const std::wstring& want, bool previousBar) {
+    CDataArray* temp = Temp();
+    temp->m_nBegin = -1;
+    const CFncRunner& nested = *run.runner;
+    const auto& lines = run.record->m_vecOutput;
+    int n = std::min<int>(static_cast<int>(lines.size()), nested.m_nResultCount);
     for (int i = 0; i < n; ++i) {
         if (upper(lines[i]->m_strName) != upper(want)) continue;
-        CFormulaResultItem* item = nested->m_pResults[i].get();
+        CFormulaResultItem* item = nested.m_pResults[i].get();
         if (item->m_bDraw || !hasValuesOf(item->m_pData)) return;
-        if (align) {
-            AlignPeriod(*item->m_pData, *bars, *m_pHisData, own, previousBar, *temp);
+        if (run.align) {
+            AlignPeriod(*item->m_pData, *run.bars, *m_pHisData, Period(), previousBar, *temp);
         } else {
             temp->CopyFrom(item->m_pData);
             temp->SetSize(m_nBarCount, item->m_pData->m_nBegin);
