@@ -218,17 +218,8 @@ void hearApplicationFocus(Handle window) {
     if (window != 0 && std::find(windows.begin(), windows.end(), window) == windows.end()) windows.push_back(window);
 }
 
-namespace {
-std::uint64_t g_uiThreadPosts = 0;  // UI thread only
-}  // namespace
-
-void detail::countPostOnUiThread() { ++g_uiThreadPosts; }
-
-std::uint64_t Application::uiThreadPosts() { return g_uiThreadPosts; }
-
 void Application::postTask(std::function<void()> task) {
     if (QCoreApplication* app = QCoreApplication::instance()) {
-        if (detail::isUiThread()) detail::countPostOnUiThread();
         QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
     }
 }

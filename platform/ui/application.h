@@ -44,10 +44,6 @@ public:
     // thread may call it): for work that must wait until the current
     // message is over, such as a window object deleting itself.
     static void postTask(std::function<void()> task);
-    // How many tasks and window messages the UI thread has posted to
-    // itself so far: a loop that handles posted work until it is all done
-    // (tests' waits) sees from it whether the handling posted more.
-    static std::uint64_t uiThreadPosts();
     // Runs `task` on the UI thread once `delay` has passed (any thread may
     // call it).
     static void postTaskAfter(std::chrono::milliseconds delay, std::function<void()> task);

@@ -26,9 +26,6 @@ QObject* dispatcher();
 void createDispatcher();
 void destroyDispatcher();
 bool isUiThread();
-// Work the UI thread posted to itself (tasks, window messages): counted so
-// that a loop can tell whether handling posted more (Application).
-void countPostOnUiThread();
 
 // A message for a local window, from the socket or from `post`.
 void deliverPosted(Handle to, const Message& m);

@@ -129,7 +129,6 @@ bool post(Handle to, std::uint32_t id, WParam wparam, LParam lparam) {
     if (handleProcess(to) != currentProcessId()) return detail::remotePost(to, m);
     QObject* d = detail::dispatcher();
     if (!d || !detail::windowExists(to)) return false;
-    if (detail::isUiThread()) detail::countPostOnUiThread();
     QCoreApplication::postEvent(d, new detail::PostedEvent(to, m));
     return true;
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "posted_work.h"
 #include "pump_events.h"
 #include "qvutility.h"
 #include "ui/application.h"
@@ -79,18 +80,19 @@ inline bool pumpUntil(const std::function<bool()>& done, std::chrono::millisecon
 
 // Handles every event posted up to now and what their handling posts in
 // turn: posts a marker behind them and handles events until the marker has
-// run, round after round until a round in which the UI thread posted
-// nothing new. A test that shows that posted work did not do something
-// waits for this, which that work comes before, instead of for a while.
+// run, round after round until a round in which the UI thread handled
+// nothing but the marker. A test that shows that posted work did not do
+// something waits for this, which that work comes before, instead of for a
+// while. The binary links testkit_posted_work.
 inline bool pumpPosted(std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
+        const std::uint64_t handled = postedWorkHandled();
         auto ran = std::make_shared<bool>(false);
         plat::Application::postTask([ran] { *ran = true; });
-        const std::uint64_t posted = plat::Application::uiThreadPosts();
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left <= std::chrono::milliseconds::zero() || !pumpUntil([ran] { return *ran; }, left)) return false;
-        if (plat::Application::uiThreadPosts() == posted) return true;
+        if (postedWorkHandled() - handled <= 1) return true;
     }
 }
 
