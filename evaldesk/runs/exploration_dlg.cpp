@@ -52,13 +52,6 @@ std::wstring explorationBlockName(std::uint32_t id) {
 
 CExplorationDlg* CExplorationDlg::_instance = nullptr;
 
-std::function<void(eDividedInfo_T, const std::vector<std::uint32_t>&, const select_stock_combine_condition&)>&
-CExplorationDlg::SuccessTestHook() {
-    static std::function<void(eDividedInfo_T, const std::vector<std::uint32_t>&, const select_stock_combine_condition&)>
-        hook;
-    return hook;
-}
-
 CExplorationDlg::CExplorationDlg()
     : CStackedDialog(nullptr, evaldesk::IDD_EXPLORATION),
       m_run([this](std::uint32_t message, std::uintptr_t wparam) { plat::post(m_hSelf.load(), message, wparam, 0); }) {
@@ -465,7 +458,6 @@ void CExplorationDlg::OnBtnSuccessTest() {
     }
     ApplyAndOr();
     m_runCondition.copy(m_condition);
-    if (SuccessTestHook()) return SuccessTestHook()(m_eMode, m_vecCandidates, m_runCondition);
     CSuccessTestDlg* test = CSuccessTestDlg::instance();
     if (!test) return;
     test->set_Mode(m_eMode);

@@ -84,9 +84,6 @@ public:
     // Runs a prepared modal dialog (range, output block, name) and gives its
     // result; a host or a test may run it otherwise.
     std::function<int(CFormulaDialogBase&)> m_runDialog;
-    // Opens the success-rate test on the mode, candidates and condition.
-    static std::function<void(eDividedInfo_T, const std::vector<std::uint32_t>&, const select_stock_combine_condition&)>&
-    SuccessTestHook();
 
     plat::LResult handleMessage(plat::Message& m) override;
 

@@ -18,6 +18,7 @@
 #include "evaldesk/runs/exploration_dlg.h"
 #include "evaldesk/runs/run_progress.h"
 #include "evaldesk/runs/selection_run.h"
+#include "evaldesk/runs/success_test_dlg.h"
 #include "evaldesk/sel_formula_exp_dlg.h"
 #include "evaldesk/stock_tree_wnd.h"
 #include "quantcore/data/data_api.h"
@@ -149,7 +150,6 @@ protected:
         conn_.disconnect();
         plat::setMessageBoxAnswerer(nullptr);
         CFmlTreeWnd::ExplorationHook() = nullptr;
-        CExplorationDlg::SuccessTestHook() = nullptr;
         quantcore::data::setDataApi(quantcore::data::offlineDataApi());
     }
 
@@ -426,17 +426,16 @@ TEST_F(Exploration, TreeCommandAndTestButtonHandOver) {
     EXPECT_TRUE(CFmlTreeWnd::ExplorationHook()(CFormulaTree::instance()->GetFoumulaByName(L"RSI超卖"), nullptr));
     EXPECT_EQ(dlg_->page()->get_Formula()->GetName(), L"RSI超卖");
 
-    std::vector<std::uint32_t> handed;
-    select_stock_combine_condition condition;
-    CExplorationDlg::SuccessTestHook() = [&](eDividedInfo_T, const std::vector<std::uint32_t>& ids,
-                                             const select_stock_combine_condition& c) {
-        handed = ids;
-        condition.copy(c);
-    };
+    // "成功率测试" opens the success-rate window on the range's stocks; its
+    // runs on the handed condition are the success-rate window's own tests.
     clickId(442);
-    EXPECT_EQ(handed.size(), 7u) << "no output block needed";
-    ASSERT_EQ(condition.get_count(), 1);
-    EXPECT_EQ(condition.get(0)->get(0)->param().formula_name, L"RSI超卖");
+    CSuccessTestDlg* test = CSuccessTestDlg::existing();
+    ASSERT_NE(test, nullptr);
+    EXPECT_TRUE(test->isVisible());
+    const auto* rows = test->Item<plat::ListView>(481);
+    ASSERT_EQ(rows->itemCount(), 7) << "no output block needed";
+    EXPECT_EQ(rows->itemText(0, 0), L"600000");
+    EXPECT_TRUE(boxes().empty()) << "a condition to test";
 }
 
 TEST_F(Exploration, RangeAndOutputBlockDialogs) {
