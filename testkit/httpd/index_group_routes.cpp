@@ -1,5 +1,6 @@
 #include "index_group_routes.h"
 
+#include <chrono>
 #include <sstream>
 
 namespace testkit {
@@ -60,7 +61,27 @@ std::string IndexGroupRoutes::document(std::uint32_t goods, const IndexGroupsOfG
     return json.str();
 }
 
+void IndexGroupRoutes::holdGroups(bool held) {
+    {
+        std::lock_guard<std::mutex> guard(hold_->lock);
+        hold_->held = held;
+    }
+    hold_->released.notify_all();
+}
+
+int IndexGroupRoutes::groupsAsked() const {
+    std::lock_guard<std::mutex> guard(hold_->lock);
+    return hold_->asked;
+}
+
+IndexGroupRoutes::~IndexGroupRoutes() { holdGroups(false); }
+
 HttpResponse IndexGroupRoutes::association(const HttpRequest& request) const {
+    {
+        std::unique_lock<std::mutex> guard(hold_->lock);
+        ++hold_->asked;
+        hold_->released.wait_for(guard, std::chrono::seconds(30), [this] { return !hold_->held; });
+    }
     const std::string prefix = "/IC_ToKMRJson/";
     const std::string name = request.path.substr(prefix.size());
     const std::size_t dot = name.find(".json");

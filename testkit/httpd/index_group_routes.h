@@ -10,10 +10,14 @@
 // gives (the cloud formulas it installed), per goods of its world.
 //
 // Threads: configure before the server starts; handlers run on the
-// server's thread and only read the configuration.
+// server's thread and only read the configuration; holdGroups and
+// groupsAsked from any thread.
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -62,8 +66,23 @@ public:
     // members, blanks trimmed, as "index_base" and "index_attach".
     static std::string pageText(std::uint32_t goods, const IndexGroupDescription& group);
 
+    // While held, the association documents wait before they are answered
+    // (at the latest 30 s): a test sees what the terminal does before a
+    // goods' groups arrive. Released when the routes go.
+    void holdGroups(bool held);
+    // How many association documents were asked for (answered or waiting).
+    int groupsAsked() const;
+    ~IndexGroupRoutes();
+
 private:
+    struct Hold {
+        mutable std::mutex lock;
+        std::condition_variable released;
+        bool held = false;
+        int asked = 0;
+    };
     std::map<std::uint32_t, IndexGroupsOfGoods> groups_;
+    std::shared_ptr<Hold> hold_ = std::make_shared<Hold>();
 };
 
 }  // namespace testkit

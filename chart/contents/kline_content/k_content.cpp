@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "chart/contents/indicator_menu/menu_component.h"
 #include "chart/drawtools/draw_line_serialize.h"
 #include "chart/drawtools/draw_line_tools.h"
 #include "evaldesk/callback_mgr.h"
@@ -600,7 +601,7 @@ void CK_Content::store_ShownSettings() {
         const auto found = std::find(list.begin(), list.end(), name);
         if (found != list.end()) list.erase(found);
     }
-    if (!group_name_.empty()) list = {L"MACD", L"VOL"};
+    if (!group_name_.empty() && group_applied_) list = {L"MACD", L"VOL"};
     const auto ids = block_->get_ModalDataList();
     props_->add_Commodity.assign(ids.begin(), ids.end());
 }
@@ -635,7 +636,16 @@ std::uint32_t CK_Content::menu_Commodity() const {
     return data != nullptr && data->get_StockId() != 0 ? data->get_StockId() : goods.goods_id;
 }
 
-void CK_Content::menu_GroupsLoaded() { change_IndexGroup(); }
+void CK_Content::menu_GroupsLoaded() {
+    // A group named before its members were known takes the panes now; a
+    // name the goods' groups lack leaves automatic switching to choose.
+    if (!group_name_.empty() && !group_applied_ && kmenu_ != nullptr && !kmenu_->get_GroupItems(group_name_).empty()) {
+        const std::wstring pending = group_name_;
+        change_IndexGroup(pending);
+        return;
+    }
+    change_IndexGroup();
+}
 
 int CK_Content::is_AnalysisControlStock() const { return find_Pane(kControlStock); }
 

@@ -319,6 +319,9 @@ private:
     std::unique_ptr<QvHtmlDialog> share_page_;
     std::unique_ptr<CQvButtonGroup> row_;
     std::wstring group_name_;
+    // The panes show the group's members; false while a group named before
+    // the indicator menu had its members waits for them.
+    bool group_applied_ = false;
     std::uint32_t selected_overlay_ = 0;  // the overlay whose button was clicked last
     int drawline_type_ = -1;
     std::wstring last_tip_;

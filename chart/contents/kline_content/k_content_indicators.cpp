@@ -135,15 +135,18 @@ void CK_Content::change_Index(const std::wstring& name, const std::wstring& grou
 }
 
 void CK_Content::change_IndexGroup(const std::wstring& group) {
-    if (group.empty() || kmenu_ == nullptr || group == group_name_) return;
+    if (group.empty() || kmenu_ == nullptr || (group == group_name_ && group_applied_)) return;
     close_IndexGroup();
     close_allFinancialBlock();
     group_name_ = group;
     // A copy: applying members may reload the menu's lists.
     const std::vector<stIndexGroupItem> items = kmenu_->get_GroupItems(group);
+    // Without members yet (the goods' groups still on their way) the name
+    // waits: menu_GroupsLoaded applies it once they are in the menu.
     if (items.empty()) return;
     int slot = 0;
     for (const auto& item : items) change_Index(item.indexname, group, slot);
+    group_applied_ = true;
     CloudIndexGroupMgr::instance().add_ref(group);
     invalidate(rect);
 }
@@ -156,6 +159,11 @@ void CK_Content::change_IndexGroup() {
 
 void CK_Content::close_IndexGroup() {
     if (group_name_.empty() || kmenu_ == nullptr) return;
+    if (!group_applied_) {
+        // A waiting group changed no pane and holds no reference.
+        group_name_.clear();
+        return;
+    }
     const std::vector<stIndexGroupItem> items = kmenu_->get_GroupItems(group_name_);
     if (items.empty()) return;
     for (const auto& item : items) {
@@ -176,6 +184,7 @@ void CK_Content::close_IndexGroup() {
     }
     CloudIndexGroupMgr::instance().release_ref(group_name_);
     group_name_.clear();
+    group_applied_ = false;
     invalidate(rect);
 }
 

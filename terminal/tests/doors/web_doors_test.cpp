@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "cef_content.h"
+#include "chart/contents/indicator_menu/menu_component.h"
 #include "data_api.h"
 #include "host_window.h"
 #include "input_play/system_input.h"
@@ -328,62 +329,96 @@ TEST_F(WebDoorsTest, TheFuturesChartsOpenOnAFutureTheMarketTrades) {
 
 // The 今日行情 page's 趋势组合 link hands the terminal its goods' group as
 // the index service lists it for that goods (kind 21): the K-line of the
-// goods shows the group's members in its panes, not just its name.
-TEST_F(WebDoorsTest, APagesIndicatorGroupTakesOverTheKLinesPanes) {
-    const ui::CTabCategory* shares = strip().FindCategory(2);
-    ASSERT_NE(shares, nullptr);
-    plat::systemInput::click(strip(), shares->rect.center());
-    const ui::CTabItem* kline = strip().FindItem(2, 1);
-    ASSERT_NE(kline, nullptr);
-    plat::systemInput::click(strip(), kline->rect.center());
-    ASSERT_TRUE(testkit::pumpUntil(
-        [&] {
-            CK_Content* k = doorContent<CK_Content>();
-            return k && k->get_currentCommodity() && k->get_currentCommodity()->id == kShanghaiIndex;
-        },
-        std::chrono::seconds(30)));
-    CK_Content* chart = doorContent<CK_Content>();
-    // The menu has the goods' groups once the service answered.
-    const std::string groupsPath = "/IC_ToKMRJson/" + std::to_string(kShanghaiIndex) + ".json";
-    ASSERT_TRUE(testkit::pumpUntil(
-        [&] {
-            for (const auto& r : http_.requests())
-                if (r.path == groupsPath) return true;
-            return false;
-        },
-        std::chrono::seconds(30)))
-        << "the K-line did not ask for its groups";
-    ASSERT_TRUE(testkit::pumpPosted());
-    // A click on the chart makes it the content the page's link is for.
-    const plat::Rect area = chart->get_Rect();
-    plat::systemInput::click(*frame_->GetView(),
-                             plat::Point{(area.left + area.right) / 2, area.top + (area.bottom - area.top) / 3});
-    ASSERT_TRUE(testkit::pumpUntil([&] { return page()->GetActiveContent() == chart; }));
-    const auto paneNames = [&] {
+// goods shows the group's members in its panes, not just its name, whether
+// the link's message comes once the K-line's menu has the goods' groups or
+// while they are still on their way.
+class IndexGroupDoorTest : public WebDoorsTest {
+protected:
+    const std::wstring group_ = L"趋势组合" + std::to_wstring(kShanghaiIndex);
+
+    // 个股 → K线图, which opens on the Shanghai index; its menu asks the
+    // index service for the goods' groups.
+    CK_Content* openKLine() {
+        const ui::CTabCategory* shares = strip().FindCategory(2);
+        EXPECT_NE(shares, nullptr);
+        if (!shares) return nullptr;
+        plat::systemInput::click(strip(), shares->rect.center());
+        const ui::CTabItem* kline = strip().FindItem(2, 1);
+        EXPECT_NE(kline, nullptr);
+        if (!kline) return nullptr;
+        plat::systemInput::click(strip(), kline->rect.center());
+        const bool shown = testkit::pumpUntil(
+            [&] {
+                CK_Content* k = doorContent<CK_Content>();
+                return k && k->get_currentCommodity() && k->get_currentCommodity()->id == kShanghaiIndex;
+            },
+            std::chrono::seconds(30));
+        EXPECT_TRUE(shown) << "the K-line does not show the Shanghai index";
+        CK_Content* chart = doorContent<CK_Content>();
+        EXPECT_TRUE(chart && testkit::pumpUntil([&] { return indexGroups_.groupsAsked() > 0; }, std::chrono::seconds(30)))
+            << "the K-line did not ask for its groups";
+        return shown ? chart : nullptr;
+    }
+    bool menuHasTheGroup(CK_Content& chart) {
+        const CQvMenu_Component* menu = chart.index_Menu();
+        return menu && !menu->groups_Pending() && !menu->get_GroupItems(group_).empty();
+    }
+    static std::vector<std::wstring> paneNames(const CK_Content& chart) {
         std::vector<std::wstring> names;
-        for (const auto& pane : chart->panes())
+        for (const auto& pane : chart.panes())
             if (!pane->get_BlockName().empty()) names.push_back(pane->get_BlockName());
         return names;
-    };
-    const std::vector<std::wstring> before = paneNames();
+    }
+    // A click on the chart makes it the content the page's link is for; the
+    // link's message follows.
+    void sendTheLinksGroup(CK_Content& chart) {
+        const plat::Rect area = chart.get_Rect();
+        plat::systemInput::click(*frame_->GetView(),
+                                 plat::Point{(area.left + area.right) / 2, area.top + (area.bottom - area.top) / 3});
+        ASSERT_TRUE(testkit::pumpUntil([&] { return page()->GetActiveContent() == &chart; }));
+        ASSERT_TRUE(qvpanel::PostOwnedText(frame_->GetView()->handle(), UM_QV3WMSGCOMING,
+                                           plat::text::fromUtf8(testkit::BrowserRoutes::indexGroupText(kShanghaiIndex)),
+                                           21));
+    }
+    // The group's members, in the menu's order, head the panes.
+    void expectTheGroupsPanes(CK_Content& chart, const std::vector<std::wstring>& before, const char* picture) {
+        const std::vector<std::wstring> members = {L"KDJ(云)", L"MACD(云)"};
+        EXPECT_TRUE(testkit::pumpUntil([&] {
+            const auto names = paneNames(chart);
+            return chart.get_groupName() == group_ && names.size() >= 2 &&
+                   std::vector<std::wstring>(names.begin(), names.begin() + 2) == members;
+        })) << "the chart's group is \"" << plat::text::toUtf8(chart.get_groupName()) << "\", its panes "
+            << [&] {
+                   std::string list;
+                   for (const auto& name : paneNames(chart)) list += plat::text::toUtf8(name) + " ";
+                   return list;
+               }();
+        EXPECT_NE(paneNames(chart), before);
+        EXPECT_TRUE(frame_->grab().save(std::string(TERMINAL_SHOT_DIR) + picture));
+    }
+};
 
-    const std::wstring group = L"趋势组合" + std::to_wstring(kShanghaiIndex);
-    ASSERT_TRUE(qvpanel::PostOwnedText(frame_->GetView()->handle(), UM_QV3WMSGCOMING,
-                                       plat::text::fromUtf8(testkit::BrowserRoutes::indexGroupText(kShanghaiIndex)),
-                                       21));
-    const std::vector<std::wstring> members = {L"KDJ(云)", L"MACD(云)"};
-    EXPECT_TRUE(testkit::pumpUntil([&] {
-        const auto names = paneNames();
-        return chart->get_groupName() == group && names.size() >= 2 &&
-               std::vector<std::wstring>(names.begin(), names.begin() + 2) == members;
-    })) << "the chart's group is \"" << plat::text::toUtf8(chart->get_groupName()) << "\", its panes "
-        << [&] {
-               std::string list;
-               for (const auto& name : paneNames()) list += plat::text::toUtf8(name) + " ";
-               return list;
-           }();
-    EXPECT_NE(paneNames(), before);
-    EXPECT_TRUE(frame_->grab().save(TERMINAL_SHOT_DIR "terminal_doors_index_group.png"));
+TEST_F(IndexGroupDoorTest, APagesIndicatorGroupTakesOverTheKLinesPanes) {
+    CK_Content* chart = openKLine();
+    ASSERT_NE(chart, nullptr);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return menuHasTheGroup(*chart); }, std::chrono::seconds(30)))
+        << "the K-line's menu did not get the goods' groups";
+    const std::vector<std::wstring> before = paneNames(*chart);
+    ASSERT_NO_FATAL_FAILURE(sendTheLinksGroup(*chart));
+    expectTheGroupsPanes(*chart, before, "terminal_doors_index_group.png");
+}
+
+TEST_F(IndexGroupDoorTest, AGroupHandedOverBeforeTheGoodsGroupsArriveTakesThePanesOnceTheyDo) {
+    indexGroups_.holdGroups(true);
+    CK_Content* chart = openKLine();
+    ASSERT_NE(chart, nullptr);
+    const std::vector<std::wstring> before = paneNames(*chart);
+    ASSERT_NO_FATAL_FAILURE(sendTheLinksGroup(*chart));
+    // The message is handled while the goods' groups are still held.
+    ASSERT_TRUE(testkit::pumpUntil([&] { return chart->get_groupName() == group_; }));
+    EXPECT_FALSE(menuHasTheGroup(*chart));
+    indexGroups_.holdGroups(false);
+    expectTheGroupsPanes(*chart, before, "terminal_doors_index_group_first.png");
 }
 
 }  // namespace
