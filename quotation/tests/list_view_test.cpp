@@ -367,17 +367,22 @@ TEST_F(QuoteList, FirstPaintWithRowsIsReportedOnceAndReleasesThePutOffWork) {
 // work go, not work put off after it.
 TEST_F(QuoteList, PutOffWorkWaitsItsOwnTimeNotAnEarlierOnes) {
     int first = 0, second = 0;
+    bool secondPutOff = false;
     SetFirstRowsPaintedHandler([] {});
     AfterFirstRows([&] { ++first; });
-    // Two seconds apart, far more than a timer's slack.
-    const auto later = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    ASSERT_FALSE(testkit::pumpUntil([] { return false; }, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                                 later - std::chrono::steady_clock::now())));
-    AfterFirstRows([&] { ++second; });
+    // The second is put off by a timer of half the first's wait, far more
+    // than a timer's slack later; the loop runs it before the first's timer,
+    // however late both come.
+    plat::Application::postTaskAfter(std::chrono::milliseconds(1500), [&] {
+        EXPECT_EQ(first, 0) << "put off before the first's time is up";
+        AfterFirstRows([&] { ++second; });
+        secondPutOff = true;
+    });
     ASSERT_TRUE(testkit::pumpUntil([&] { return first == 1; }, std::chrono::seconds(30)))
         << "the first work at the latest three seconds after it was put off";
+    ASSERT_TRUE(secondPutOff);
     ASSERT_TRUE(testkit::pumpPosted());
-    EXPECT_EQ(second, 0) << "put off two seconds later, it waits on";
+    EXPECT_EQ(second, 0) << "put off a second and a half later, it waits on";
     NoteRowsPainted();
     EXPECT_TRUE(testkit::pumpUntil([&] { return second == 1; })) << "the rows let it go";
     SetFirstRowsPaintedHandler(nullptr);
