@@ -422,8 +422,8 @@ void applyQuotePush(const Answer& a) {
     auto& mgr = CQuoteDataMgr::Instance();
     // A group's list listens for its own block only: the answer to the
     // group's request and every later push of its members tell the group,
-    // as the pulled answers of its other members do. Without it a group of
-    // pushed commodities showed no price until it was opened again.
+    // as the pulled answers of its other members do, so that an open group
+    // of pushed commodities shows their prices as they change.
     Summary group;
     group.kind = DATATYPE_SORT;
     group.count = a.header.record_number;

@@ -24,7 +24,8 @@ TEST(XmlDocument, LoadFailuresThrowTheirTexts) {
         {"", "Parse Error"},
         {"<a><b></a>", "Parse Error"},
         {"not xml", "Parse Error"},
-        // Refused before it is read: read, it overflowed the stack.
+        // Refused before it is read: the reader goes one call deeper a
+        // level, and this many levels outrun the thread's stack.
         {deep.c_str(), "Parse Error: "},
         {"<?xml version=\"1.0\"?><a/>", nullptr},
     };
@@ -48,8 +49,9 @@ TEST(XmlDocument, LoadFailuresThrowTheirTexts) {
     }
 }
 
-// A user-data answer from the server nested 100,000 deep: refused with the
-// sender named, where reading it overflowed the stack.
+// A user-data answer from the server nested 100,000 deep, more levels than
+// a reader going one call deeper a level has stack for: refused with the
+// sender named.
 TEST(XmlDocument, AReplyNestedTooDeepIsRefusedNamingItsSender) {
     std::string reply = "<?xml version=\"1.0\" encoding=\"utf-8\"?><user>";
     for (int i = 0; i < 100000; ++i) reply += "<a>";

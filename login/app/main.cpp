@@ -55,17 +55,15 @@ int main(int argc, char** argv) {
     // handler's installation loads for its backtrace, the code page
     // converter of the log's first line, the data-point client's set-up,
     // which looks up its own folder (no host has been started ahead yet:
-    // there is none to end), and the thread that reads the pictures (at a
-    // load of 4 the crash handler alone waited 100 ms for libcurl, at 2.4
-    // the data host's early start 54 ms).
+    // there is none to end), and the thread that reads the pictures.
     void* frame[1];
     ::backtrace(frame, 1);
     WideToAnsi(L"检查");
     FeedportEndUnusedHost();
     // The face of the windows' texts loads here too: a thread's first text
     // first touches thread-local objects, and each first touch takes the
-    // loader's lock (the software window's first paint waited for libcurl's
-    // libraries behind it).
+    // loader's lock, which the software window's first paint would
+    // otherwise wait for behind libcurl's libraries.
     plat::preloadFaces({login::ui::defaultGuiFont()}, L"0123456789%.软件配置数据检查下载中");
     app.startPictureReader();
     std::thread httpLibrary(HttpOpenLibrary);

@@ -16,11 +16,10 @@ std::vector<std::string> MainProgramArguments(const std::filesystem::path& insta
 }
 
 // The terminal's start fills a few megabytes of memory, and the first touch
-// of each small page is a fault of its own: on a virtual machine about 14 us
-// a page, against 0.3 us for each small page of a huge one. The allocator
-// asks for huge pages for its heap, and takes blocks under 4 MiB (a window's
-// picture) from the heap rather than from mappings of their own, whose
-// pages are small.
+// of each small page is a fault of its own, dearer by far than its share of
+// a huge page's one fault. The allocator asks for huge pages for its heap,
+// and takes blocks under 4 MiB (a window's picture) from the heap rather
+// than from mappings of their own, whose pages are small.
 std::vector<std::string> MainProgramEnvironment(const char* tunables) {
     constexpr std::pair<std::string_view, std::string_view> kTunables[] = {
         {"glibc.malloc.hugetlb", "1"},

@@ -35,8 +35,9 @@ TEST_F(LoginList, ReadsEveryEntryWhateverItsNameAndRemembersAll) {
     EXPECT_TRUE(list.GetAutoLogin());
 }
 
-// A list nested 100,000 deep, which overflowed the stack as it was read,
-// opens as no list: refused before it is read.
+// A list nested 100,000 deep, more levels than a reader going one call
+// deeper a level has stack for, opens as no list: refused before it is
+// read.
 TEST_F(LoginList, AListNestedTooDeepIsRefused) {
     std::string deep = "<?xml version=\"1.0\" encoding=\"gb2312\" ?>";
     for (int i = 0; i < 100000; ++i) deep += "<a>";

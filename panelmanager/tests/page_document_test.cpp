@@ -303,9 +303,9 @@ TEST_F(DocumentTest, FailedSaveIsReported) {
 namespace {
 
 // A page handed to a user that no screen can show, its splits nested
-// thousands deep (which overflowed the stack) or its panes by the thousand
-// (which froze the terminal), is refused with the reason, the page shown
-// kept; pages up to the bounds open.
+// thousands deep (read one call a level, they outrun the stack) or its
+// panes by the thousand (laid out, they hold the terminal), is refused with
+// the reason, the page shown kept; pages up to the bounds open.
 TEST_F(DocumentTest, APageBeyondWhatAScreenCanShowIsRefusedAndThePageKept) {
     const struct {
         const char* name;

@@ -15,14 +15,13 @@ constexpr std::size_t kPage = 4096;
 constexpr std::size_t kMadeFrom = std::size_t{64} << 10;
 
 // Every page at once, in the kernel, instead of a page fault at each first
-// touch (on a virtual machine the faults cost about twice as much). Pages
-// already there (heap memory used before) stay as they are, and so does
-// what they hold.
+// touch, which costs more. Pages already there (heap memory used before)
+// stay as they are, and so does what they hold.
 // Whole pages inside the picture only: the ones at its ends may be shared
-// with other memory, which is left alone. Plain pages, not huge ones: making
-// huge pages for a start's dozen window pictures took 10-43 ms here against
-// 2-5 ms for plain pages. Kernels before 5.14 refuse it and the pages come
-// at first touch.
+// with other memory, which is left alone. Plain pages, not huge ones: for a
+// huge page the kernel may first have to gather free memory together, which
+// costs a start's few window pictures more than their faults would. Kernels
+// before 5.14 refuse it and the pages come at first touch.
 void makeInnerPages(const uchar* bits, std::size_t bytes) {
     const auto first = (reinterpret_cast<std::uintptr_t>(bits) + kPage - 1) / kPage * kPage;
     const auto end = (reinterpret_cast<std::uintptr_t>(bits) + bytes) / kPage * kPage;

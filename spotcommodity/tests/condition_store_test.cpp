@@ -173,7 +173,8 @@ TEST(ConditionFile, DamagedFilesLoadWhatCameBeforeTheFault) {
         {"<version>3.0</version><t_conditions>" + condition("1", "1"), 0},
         {"<version>3.0</version><t_conditions><condition><state>1</state></condition></t_conditions>", 0},
         {"<version>3.0</version><t_conditions>" + condition("1.5", "1") + "</t_conditions>", 0},
-        // Nested 100,000 deep: overflowed the stack as it was read.
+        // Nested 100,000 deep: more levels than a reader going one call
+        // deeper a level has stack for.
         {"<version>3.0</version><t_conditions>" + [] {
              std::string deep;
              for (int i = 0; i < 100000; ++i) deep += "<a>";

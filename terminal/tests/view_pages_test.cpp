@@ -183,9 +183,9 @@ TEST_F(ViewPagesTest, ThePageMenuSwitchesTheModeCutsAndSavesAndReopensThePage) {
 }
 
 // A page handed to a user that no screen can show (splits nested by the
-// thousand, which overflowed the stack or froze the terminal) or that is no
-// page, opened from the page menu: said in a message box, the page shown
-// kept.
+// thousand: read one call a level, they outrun the stack, and laid out,
+// they hold the terminal) or that is no page, opened from the page menu:
+// said in a message box, the page shown kept.
 TEST_F(ViewPagesTest, APageThatCannotBeOpenedIsSaidAndThePageShownKept) {
     open();
     rightClickAndChoose(L"切换为操作模式", plat::MK_CONTROL);

@@ -159,7 +159,8 @@ TEST_F(ServiceListDownload, FailedOrBrokenAnswerKeepsTheStoredList) {
         {404, "<Zerl V=\"2\"/>"},
         {200, "<Zerl V=\"two\"/>"},
         {200, "<Zerl V=\"2\">"},
-        // Nested 100,000 deep: the download overflowed the stack as it was read.
+        // Nested 100,000 deep: more levels than a reader going one call
+        // deeper a level has stack for.
         {200, "<Zerl V=\"2\">" + [] {
              std::string deep;
              for (int i = 0; i < 100000; ++i) deep += "<a>";
