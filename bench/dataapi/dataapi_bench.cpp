@@ -203,7 +203,8 @@ BENCHMARK(BM_FetchQuoteDataEachCall)->Repetitions(3)->ReportAggregatesOnly(false
 
 // The call and the plain socket round trip taken in turns, so that both
 // meet the same load of the machine: the medians of each and the ratio of
-// the call's median to the reference's.
+// the call's median to the reference's, and the same of their 90th
+// percentiles (a slow mode of the call shows there first).
 void BM_FetchQuoteDataBesidePlainSocket(benchmark::State& state) {
     host();
     FetchQuoteData(600000u);
@@ -225,9 +226,13 @@ void BM_FetchQuoteDataBesidePlainSocket(benchmark::State& state) {
     std::sort(call.begin(), call.end());
     std::sort(plain.begin(), plain.end());
     const double callMedian = call[call.size() / 2], plainMedian = plain[plain.size() / 2];
+    const double callP90 = call[call.size() * 9 / 10], plainP90 = plain[plain.size() * 9 / 10];
     state.counters["median_us"] = callMedian;
     state.counters["plain_median_us"] = plainMedian;
     state.counters["ratio"] = callMedian / plainMedian;
+    state.counters["p90_us"] = callP90;
+    state.counters["plain_p90_us"] = plainP90;
+    state.counters["p90_ratio"] = callP90 / plainP90;
 }
 BENCHMARK(BM_FetchQuoteDataBesidePlainSocket)->Repetitions(5)->ReportAggregatesOnly(false)->UseRealTime();
 

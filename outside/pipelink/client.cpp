@@ -15,6 +15,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <sched.h>
 #include <string>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -240,10 +241,12 @@ struct Connection {
         for (;;) {
             io::ReadResult r = io::ReadResult::TimedOut;
             if (spin && !in.holdsFrame() && std::chrono::steady_clock::now() < spinEnd) {
+                // The host's thread, woken by our request, may be waiting
+                // for this very core: each look gives it the core first.
                 for (;;) {
                     r = in.next(fd, header, payload, std::chrono::steady_clock::time_point{});
                     if (r != io::ReadResult::TimedOut || std::chrono::steady_clock::now() >= spinEnd) break;
-                    io::spinPause();
+                    ::sched_yield();
                 }
             }
             if (r == io::ReadResult::TimedOut) r = in.next(fd, header, payload, deadline);

@@ -23,6 +23,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -548,7 +549,8 @@ struct Server::State {
                 for (;;) {
                     if (loop.io.run_one() == 0) return;  // stopped
                     if (!spin) loop.answered = false;
-                    // Looks on while messages keep coming.
+                    // Looks on while messages keep coming; each look gives
+                    // the core to a client that may be waiting for it.
                     auto until = std::chrono::steady_clock::now() + kNextRequestSpin;
                     while (loop.answered && std::chrono::steady_clock::now() < until) {
                         loop.answered = false;
@@ -557,7 +559,7 @@ struct Server::State {
                         } else {
                             loop.answered = true;
                             if (loop.io.stopped()) return;
-                            io::spinPause();
+                            ::sched_yield();
                         }
                     }
                     loop.answered = false;

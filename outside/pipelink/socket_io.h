@@ -38,19 +38,6 @@ bool writeFrame(int fd, frame::Kind kind, const void* data, std::size_t size);
 // meanwhile, rather than keep it off the only processor.
 bool severalProcessors();
 
-// One step of a bounded look for a peer's bytes without sleeping: the
-// processor is told that the thread spins, and the thread keeps it. A yield
-// would hand the processor to whatever else is runnable on it for as long as
-// the scheduler gives that (a whole time slice, milliseconds, beside busy
-// programs), far past the look's bound of some tens of microseconds.
-inline void spinPause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield" ::: "memory");
-#endif
-}
-
 enum class ReadResult { Frame, Closed, Malformed, TimedOut };
 
 // Reads frames from a stream socket, taking whatever has arrived in one
