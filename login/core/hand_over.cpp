@@ -7,6 +7,7 @@
 
 #include "launch_arguments.h"
 #include "login_log.h"
+#include "user_tunables.h"
 
 namespace login {
 
@@ -42,7 +43,7 @@ std::vector<std::string> MainProgramEnvironment(const char* tunables) {
         value.append(name).append("=").append(setting);
     }
     if (value == own) return {};
-    return {"GLIBC_TUNABLES=" + value};
+    return {"GLIBC_TUNABLES=" + value, std::string(kUserTunablesVariable) + "=" + std::string(own)};
 }
 
 void MainProgramAhead::start(const std::filesystem::path& installFolder) {

@@ -32,7 +32,9 @@ std::vector<std::string> MainProgramArguments(const std::filesystem::path& insta
 // The variables the main program gets over the launcher's environment, given
 // the launcher's GLIBC_TUNABLES (null when unset): the C library's allocator
 // asks for huge pages and takes blocks under 4 MiB from its heap, each
-// setting added to the user's own tunables unless they set that one.
+// setting added to the user's own tunables unless they set that one; the
+// user's own value rides beside it for the programs the main program starts
+// (user_tunables.h).
 std::vector<std::string> MainProgramEnvironment(const char* tunables);
 
 // The main program started ahead: it loads its libraries and makes its

@@ -9,6 +9,7 @@
 #include "launch_arguments.h"
 #include "temp_folder.h"
 #include "testkit/support/wait_for.h"
+#include "user_tunables.h"
 
 namespace {
 
@@ -146,17 +147,22 @@ TEST_F(HandOverTest, EitherStartAsksForTheHeapOnHugePagesBesideTheUsersTunables)
 
 TEST(MainProgramEnvironmentTest, TheHeapAsksForHugePagesUnlessTheUserSaidOtherwise) {
     const std::string ours = "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=4194304";
+    // The user's own value rides beside, for the programs the main program starts.
+    const std::string user = std::string(login::kUserTunablesVariable) + "=";
     const struct {
         const char* own;
         std::vector<std::string> set;
     } rows[] = {
-        {nullptr, {"GLIBC_TUNABLES=" + ours}},
-        {"", {"GLIBC_TUNABLES=" + ours}},
-        {"glibc.malloc.arena_max=2", {"GLIBC_TUNABLES=glibc.malloc.arena_max=2:" + ours}},
-        {"glibc.malloc.hugetlb_extra=1", {"GLIBC_TUNABLES=glibc.malloc.hugetlb_extra=1:" + ours}},
-        {"glibc.malloc.hugetlb=0", {"GLIBC_TUNABLES=glibc.malloc.hugetlb=0:glibc.malloc.mmap_threshold=4194304"}},
+        {nullptr, {"GLIBC_TUNABLES=" + ours, user}},
+        {"", {"GLIBC_TUNABLES=" + ours, user}},
+        {"glibc.malloc.arena_max=2", {"GLIBC_TUNABLES=glibc.malloc.arena_max=2:" + ours, user + "glibc.malloc.arena_max=2"}},
+        {"glibc.malloc.hugetlb_extra=1",
+         {"GLIBC_TUNABLES=glibc.malloc.hugetlb_extra=1:" + ours, user + "glibc.malloc.hugetlb_extra=1"}},
+        {"glibc.malloc.hugetlb=0",
+         {"GLIBC_TUNABLES=glibc.malloc.hugetlb=0:glibc.malloc.mmap_threshold=4194304", user + "glibc.malloc.hugetlb=0"}},
         {"glibc.malloc.mmap_threshold=65536:glibc.malloc.arena_max=2",
-         {"GLIBC_TUNABLES=glibc.malloc.mmap_threshold=65536:glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"}},
+         {"GLIBC_TUNABLES=glibc.malloc.mmap_threshold=65536:glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1",
+          user + "glibc.malloc.mmap_threshold=65536:glibc.malloc.arena_max=2"}},
         {"glibc.malloc.mmap_threshold=65536:glibc.malloc.hugetlb=2", {}},
     };
     for (const auto& row : rows)
@@ -185,3 +191,31 @@ TEST(StopWaitingTest, TheLauncherEndsWhenTheMainProgramCannotCloseIt) {
 }
 
 }  // namespace
+
+// The main program puts the user's own settings back for the programs it
+// starts, and leaves its environment alone when the launcher passed none.
+TEST(MainProgramEnvironmentTest, TheMainProgramsChildrenGetTheUsersOwnTunables) {
+    const char* own = std::getenv("GLIBC_TUNABLES");
+    const std::optional<std::string> saved = own ? std::optional<std::string>(own) : std::nullopt;
+    const struct {
+        const char* user;  // what the launcher passed; null: nothing
+        const char* left;  // GLIBC_TUNABLES afterwards; null: unset
+    } rows[] = {
+        {"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2"},
+        {"", nullptr},
+        {nullptr, "glibc.malloc.hugetlb=1"},
+    };
+    for (const auto& row : rows) {
+        ::setenv("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1", 1);
+        if (row.user) ::setenv(login::kUserTunablesVariable, row.user, 1);
+        else ::unsetenv(login::kUserTunablesVariable);
+        login::RestoreUserTunables();
+        const char* left = std::getenv("GLIBC_TUNABLES");
+        EXPECT_EQ(left ? std::optional<std::string>(left) : std::nullopt,
+                  row.left ? std::optional<std::string>(row.left) : std::nullopt)
+            << (row.user ? row.user : "(none)");
+        EXPECT_EQ(std::getenv(login::kUserTunablesVariable), nullptr);
+    }
+    if (saved) ::setenv("GLIBC_TUNABLES", saved->c_str(), 1);
+    else ::unsetenv("GLIBC_TUNABLES");
+}

@@ -18,8 +18,12 @@
 #include "ui/application.h"
 #include "ui/font.h"
 #include "ui/soft_check.h"
+#include "user_tunables.h"
 
 int main(int argc, char** argv) {
+    // The programs this one starts get the user's allocator settings, not
+    // the launcher's (before any thread starts: the environment is shared).
+    login::RestoreUserTunables();
     // The font configuration is read beside the loading of the libraries:
     // the application's first look at the fonts uses it.
     plat::preloadFontConfiguration();
