@@ -3,10 +3,12 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <set>
 
 #include "feedgate/common/service_slot.h"
 #include "feedgate/managers/quote_data_mgr.h"
 #include "feedgate/store/db_mgr.h"
+#include "feedgate/store/record_text.h"
 #include "feedgate/store/static_data_mgr.h"
 #include "qvutility.h"
 
@@ -31,6 +33,23 @@ std::shared_ptr<stQuoteListFetchData> assemble(const std::vector<stTitleDesc>& d
     std::shared_ptr<stQuoteListFetchData> list;
     if (titles && qs.buildQuoteListData) list = qs.buildQuoteListData(*titles, ids, tag, passive);
     return list ? list : std::make_shared<stQuoteListFetchData>();
+}
+
+// A column that no statement can sort by (its table or its order expression
+// is missing) is refused: said once per column in the error log, the
+// caption written in UTF-8 as the rest of the log is, rather than a failing
+// statement on every request of a list sorted by it.
+void refuseColumn(const stTitle& title) {
+    static std::mutex lock;
+    static std::set<std::int32_t> told;
+    {
+        std::lock_guard guard(lock);
+        if (!told.insert(title.id).second) return;
+    }
+    g_write_log(true, ".di.err",
+                "FetchTitleSortData, column " + std::to_string(title.id) + " (" +
+                    wstring2utf8string(fgstore::wideOf(title.name)) +
+                    ") names no table or order expression to sort by, refused\r\n");
 }
 
 struct Query {
@@ -107,8 +126,11 @@ std::shared_ptr<stQuoteListFetchData> FetchTitleSortData(const std::vector<stTit
         const std::int64_t number = static_cast<std::uint32_t>(block + 0x30000u);
         const std::string user = s.userName ? s.userName() : std::string();
         q.params = {number, toUtf8(user)};
+        if (!has_order) {
+            refuseColumn(*title);
+            return empty;
+        }
         if (static_kind) {
-            if (!has_order) return empty;
             q.db = s.dynamicDb ? s.dynamicDb() : nullptr;
             q.sql = column == 4096
                         ? "select fld_ID from client.block_code_info where fld_blockid = ? and fld_User = ? order by "
@@ -130,8 +152,11 @@ std::shared_ptr<stQuoteListFetchData> FetchTitleSortData(const std::vector<stTit
         const std::string name = s.cloudBlockName ? s.cloudBlockName(block) : std::string();
         if (name.empty()) return empty;
         q.params = {toUtf8(name) + "(云)"};
+        if (!has_order) {
+            refuseColumn(*title);
+            return empty;
+        }
         if (static_kind) {
-            if (!has_order) return empty;
             q.db = s.dynamicDb ? s.dynamicDb() : nullptr;
             q.sql = "select a.ss_stockid from cloud.stockid_tab a, " + table +
                     " b where a.ss_stockid = b.fld_ID and a.ss_stockname = ? order by b." + order;
@@ -151,7 +176,10 @@ std::shared_ptr<stQuoteListFetchData> FetchTitleSortData(const std::vector<stTit
         if (!static_kind)
             return CQuoteDataMgr::Instance().FetchSortPage(descs, block, column, direction, commodity, start, rows,
                                                            passive);
-        if (!has_order) return empty;
+        if (!has_order) {
+            refuseColumn(*title);
+            return empty;
+        }
         local = false;
         q.db = s.dynamicDb ? s.dynamicDb() : nullptr;
         q.params = {static_cast<std::int64_t>(static_cast<std::uint32_t>(block + 0x40000u))};
