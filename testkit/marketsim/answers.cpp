@@ -175,48 +175,95 @@ std::vector<std::uint8_t> Answers::minutes(std::uint32_t id, int min_index, int 
     return out.take();
 }
 
-std::vector<std::uint8_t> Answers::deals(std::uint32_t id, std::int64_t after, int rows, std::uint64_t now) const {
-    const world::Commodity* c = world().commodity(id);
+DealDay Answers::dealDay(std::uint32_t id, std::uint64_t now) const {
+    DealDay d;
+    d.commodity = world().commodity(id);
+    if (!d.commodity) return d;
+    d.day = world().tradingDayOf(*d.commodity, now);
+    // The trades of the minutes ended by now, the ones the quote counts.
+    if (d.day) d.ticks = world().ticksAt(id, now);
+    d.lastClose = world().quoteAt(id, now).lastClose;
+    return d;
+}
+
+std::pair<std::size_t, std::size_t> Answers::dealRange(const DealDay& d, std::int64_t after, int rows) {
+    // A positive count runs forwards after the start time, a negative one
+    // backwards up to it (an open-ended start asks for the latest ticks).
+    const auto timeOf = [](const world::Tick& t) { return static_cast<std::int64_t>(t.time); };
+    const auto upTo = [&](std::int64_t time) {
+        return static_cast<std::size_t>(std::partition_point(d.ticks.begin(), d.ticks.end(),
+                                                             [&](const world::Tick& t) { return timeOf(t) <= time; }) -
+                                        d.ticks.begin());
+    };
+    std::size_t first = 0, last = d.ticks.size();
+    if (rows >= 0) first = upTo(after);
+    else if (after < static_cast<std::int64_t>(kOpenEnd)) last = upTo(after);
+    const std::size_t limit = std::min<std::size_t>(
+        rows > 0 ? rows : (rows < 0 ? -static_cast<std::int64_t>(rows) : kMaxItems), kMaxItems);
+    if (last - first > limit) {
+        if (rows < 0) first = last - limit;
+        else last = first + limit;
+    }
+    return {first, last};
+}
+
+std::vector<std::uint8_t> Answers::dealBody(const DealDay& d, std::size_t first, std::size_t last,
+                                            std::uint64_t now) const {
     fw::DlBody body;
     body.head.time = static_cast<std::int64_t>(now);
-    if (c) {
-        const int day = world().tradingDayOf(*c, now);
-        // The trades of the minutes ended by now, the ones the quote counts.
-        const std::vector<world::Tick> ticks = day ? world().ticksAt(id, now) : std::vector<world::Tick>{};
-        body.head.last_close = world().quoteAt(id, now).lastClose;
-        if (!ticks.empty()) {
-            body.head.begin_time = static_cast<std::int64_t>(ticks.front().time);
-            body.head.end_time = static_cast<std::int64_t>(ticks.back().time);
+    if (d.commodity) {
+        body.head.last_close = d.lastClose;
+        if (!d.ticks.empty()) {
+            body.head.begin_time = static_cast<std::int64_t>(d.ticks.front().time);
+            body.head.end_time = static_cast<std::int64_t>(d.ticks.back().time);
         }
-        body.head.total_count = static_cast<std::uint16_t>(std::min<std::size_t>(ticks.size(), 0xFFFF));
-        // A positive count runs forwards after the start time, a negative one
-        // backwards up to it (an open-ended start asks for the latest ticks).
-        std::vector<world::Tick> chosen;
-        for (const auto& t : ticks) {
-            const auto time = static_cast<std::int64_t>(t.time);
-            if (rows >= 0 ? time > after : (after >= static_cast<std::int64_t>(kOpenEnd) || time <= after))
-                chosen.push_back(t);
-        }
-        const std::size_t limit = std::min<std::size_t>(rows > 0 ? rows : (rows < 0 ? -static_cast<std::int64_t>(rows) : kMaxItems), kMaxItems);
-        if (chosen.size() > limit) {
-            if (rows < 0) chosen.erase(chosen.begin(), chosen.end() - static_cast<std::ptrdiff_t>(limit));
-            else chosen.resize(limit);
-        }
-        for (const auto& t : chosen) {
-            fw::Dl d;
-            d.time = static_cast<std::int64_t>(t.time);
-            d.price = t.price;
-            d.volume = t.volume;
-            d.amount = t.volume * t.price / static_cast<std::int64_t>(c->scale);
-            d.trade_type1 = static_cast<std::uint32_t>(t.direction == 1 ? 2 : 1);
-            d.deal_count = 1;
-            body.items.push_back(d);
+        body.head.total_count = static_cast<std::uint16_t>(std::min<std::size_t>(d.ticks.size(), 0xFFFF));
+        for (std::size_t i = first; i < last && i < d.ticks.size(); ++i) {
+            const world::Tick& t = d.ticks[i];
+            fw::Dl r;
+            r.time = static_cast<std::int64_t>(t.time);
+            r.price = t.price;
+            r.volume = t.volume;
+            r.amount = t.volume * t.price / static_cast<std::int64_t>(d.commodity->scale);
+            r.trade_type1 = static_cast<std::uint32_t>(t.direction == 1 ? 2 : 1);
+            r.deal_count = 1;
+            body.items.push_back(r);
         }
     }
     body.head.count = static_cast<std::uint16_t>(body.items.size());
     ByteWriter out;
     fw::EncodeBody(out, body);
     return out.take();
+}
+
+std::vector<std::uint8_t> Answers::deals(std::uint32_t id, std::int64_t after, int rows, std::uint64_t now) const {
+    const DealDay d = dealDay(id, now);
+    const auto [first, last] = dealRange(d, after, rows);
+    return dealBody(d, first, last, now);
+}
+
+DealsSent Answers::dealsAnswered(std::uint32_t id, std::int64_t after, int rows, std::uint64_t now) const {
+    const DealDay d = dealDay(id, now);
+    const auto [first, last] = dealRange(d, after, rows);
+    // The client holds the ticks up to the newest the answer carried, or,
+    // when it carried none, the ones up to the time it asked after.
+    std::size_t held = last;
+    if (first == last && rows >= 0)
+        held = static_cast<std::size_t>(
+            std::partition_point(d.ticks.begin(), d.ticks.end(),
+                                 [&](const world::Tick& t) { return static_cast<std::int64_t>(t.time) <= after; }) -
+            d.ticks.begin());
+    return {d.day, held};
+}
+
+std::vector<std::uint8_t> Answers::dealsNotSent(std::uint32_t id, DealsSent& sent, std::uint64_t now) const {
+    const DealDay d = dealDay(id, now);
+    // A new trading day, or a day that holds fewer ticks than were sent
+    // (another world took over): everything of it is new.
+    if (d.day != sent.day || sent.count > d.ticks.size()) sent = {d.day, 0};
+    const std::size_t first = sent.count, last = std::min(d.ticks.size(), first + kMaxItems);
+    sent.count = last;
+    return dealBody(d, first, last, now);
 }
 
 namespace {

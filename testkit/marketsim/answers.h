@@ -28,6 +28,21 @@ struct Reply {
 
 using StatusOf = std::function<int(std::uint16_t market)>;
 
+// What a deal push subscriber has had of a commodity's ticks: the trading
+// day, and how many of that day's ticks (in time order) it holds.
+struct DealsSent {
+    int day = 0;
+    std::size_t count = 0;
+};
+
+// A commodity's ticks of the trading day at an instant, as answers read them.
+struct DealDay {
+    const world::Commodity* commodity = nullptr;
+    int day = 0;
+    std::vector<world::Tick> ticks;  // the minutes ended by the instant
+    std::int32_t lastClose = 0;
+};
+
 class Answers {
 public:
     // keep_quotes false generates every answer afresh (the reference kept
@@ -50,6 +65,14 @@ public:
     std::vector<std::uint8_t> quotes(const std::vector<std::uint32_t>& ids, std::uint64_t now) const;
     std::vector<std::uint8_t> minutes(std::uint32_t id, int min_index, int rows, std::uint64_t now) const;
     std::vector<std::uint8_t> deals(std::uint32_t id, std::int64_t after, int rows, std::uint64_t now) const;
+    // What the answer to a deal request (after, rows) at `now` leaves its
+    // client holding, for the subscription's pushes to go on from.
+    DealsSent dealsAnswered(std::uint32_t id, std::int64_t after, int rows, std::uint64_t now) const;
+    // A push's body: every tick of the day not sent yet (at most one
+    // answer's worth, the rest at the next push); `sent` moves past them. A
+    // minute's ticks appear once it has ended, stamped within it, so what
+    // was sent is counted, not timed.
+    std::vector<std::uint8_t> dealsNotSent(std::uint32_t id, DealsSent& sent, std::uint64_t now) const;
     // K-line bars of a period code (day to year in their plain, forward and
     // backward forms; 1 to 60 minutes over the last trading days).
     std::vector<std::uint8_t> history(std::uint32_t id, int period, std::uint64_t time, int rows, std::uint64_t now) const;
@@ -64,6 +87,11 @@ public:
     void setRankingGate(RankingGate gate) { gate_ = std::move(gate); }
 
 private:
+    DealDay dealDay(std::uint32_t id, std::uint64_t now) const;
+    // The ticks [first, last) of the day an answer to (after, rows) carries.
+    static std::pair<std::size_t, std::size_t> dealRange(const DealDay& day, std::int64_t after, int rows);
+    std::vector<std::uint8_t> dealBody(const DealDay& day, std::size_t first, std::size_t last,
+                                       std::uint64_t now) const;
     std::vector<world::Bar> historyBars(const world::Commodity& c, int period, std::uint64_t now) const;
     // The quotes of the world answered from at `now`: the kept one when the
     // last answer asked for the same world and instant.

@@ -34,7 +34,7 @@ struct PushSub {
     std::uint16_t kind = 0;  // 0x4802, 0x4804, 0x4805, 0x4808
     std::uint32_t id = 0;
     std::int8_t period = 0;
-    std::int64_t last_time = 0;  // newest time already pushed
+    DealsSent deals;  // deal pushes: what the subscriber has had
 };
 
 struct Session {
@@ -386,17 +386,23 @@ struct MarketSim::Impl {
             }
             case fw::kTypePushMinute: {
                 fw::MinReq r;
-                if (fw::Decode(in, r)) s.subs[{f.header.type, static_cast<std::uint32_t>(r.cid)}] = {f.header.type, static_cast<std::uint32_t>(r.cid), 0, static_cast<std::int64_t>(now)};
+                if (fw::Decode(in, r)) s.subs[{f.header.type, static_cast<std::uint32_t>(r.cid)}] = {f.header.type, static_cast<std::uint32_t>(r.cid), 0, {}};
                 break;
             }
             case fw::kTypePushDeal: {
                 fw::DlReq r;
-                if (fw::Decode(in, r)) s.subs[{f.header.type, static_cast<std::uint32_t>(r.cid)}] = {f.header.type, static_cast<std::uint32_t>(r.cid), 0, static_cast<std::int64_t>(now)};
+                if (fw::Decode(in, r)) {
+                    const auto id = static_cast<std::uint32_t>(r.cid);
+                    // The pushes go on from what the subscription's own
+                    // answer (made at the same instant) gave.
+                    s.subs[{f.header.type, id}] = {f.header.type, id, 0,
+                                                   answers.dealsAnswered(id, r.start_time, r.rows, now)};
+                }
                 break;
             }
             case fw::kTypePushHistory: {
                 fw::HisReq r;
-                if (fw::Decode(in, r)) s.subs[{f.header.type, static_cast<std::uint32_t>(r.cid)}] = {f.header.type, static_cast<std::uint32_t>(r.cid), r.period, static_cast<std::int64_t>(now)};
+                if (fw::Decode(in, r)) s.subs[{f.header.type, static_cast<std::uint32_t>(r.cid)}] = {f.header.type, static_cast<std::uint32_t>(r.cid), r.period, {}};
                 break;
             }
             default:
@@ -515,12 +521,16 @@ struct MarketSim::Impl {
                 }
                 case fw::kTypePushDeal: {
                     body.u32(sub.id);
-                    const auto b = answers.deals(sub.id, sub.last_time, 50, now);
+                    DealsSent sent = sub.deals;
+                    const auto b = answers.dealsNotSent(sub.id, sent, now);
                     body.bytes(b.data(), b.size());
                     s.write(frameOf(fw::kTypePushDeal | fw::kFlagSubscriptionResponse, 0, 1, 0, body.take()));
                     std::lock_guard lock(s.subs_mutex);
                     auto it = s.subs.find({sub.kind, sub.id});
-                    if (it != s.subs.end()) it->second.last_time = static_cast<std::int64_t>(now);
+                    // Unless the client subscribed afresh meanwhile.
+                    if (it != s.subs.end() && it->second.deals.day == sub.deals.day &&
+                        it->second.deals.count == sub.deals.count)
+                        it->second.deals = sent;
                     break;
                 }
                 case fw::kTypePushHistory: {
