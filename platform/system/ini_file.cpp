@@ -50,21 +50,69 @@ bool sameName(const std::wstring& a, const std::wstring& b) {
     return true;
 }
 
-std::vector<std::wstring> readLines(const fs::path& file) {
+// One line as read: its text for the look-ups, and the bytes and line end
+// it came with, written back as they were unless the line was changed. A
+// line in another encoding than GBK (the user's UTF-8 comment) then keeps
+// its bytes when another key of the file is written.
+struct Line {
+    std::wstring text;
+    std::string bytes;  // without the line end
+    std::string end;    // "\r\n", "\n", or empty for a last line without one
+    bool changed = false;
+};
+
+struct Lines {
+    std::string mark;  // a UTF-8 byte-order mark the file began with
+    std::vector<Line> lines;
+    const std::wstring& operator[](std::size_t i) const { return lines[i].text; }
+    std::size_t size() const { return lines.size(); }
+    // The line end of new lines: the file's own, CR LF for a new file.
+    std::string newEnd() const {
+        for (const Line& line : lines)
+            if (!line.end.empty()) return line.end;
+        return "\r\n";
+    }
+    void set(std::size_t i, std::wstring text) {
+        lines[i].text = std::move(text);
+        lines[i].changed = true;
+    }
+    void insert(std::size_t at, std::wstring text) {
+        // The line before a new one ends with a line end, however it was read.
+        const std::string end = newEnd();
+        if (at > 0 && lines[at - 1].end.empty()) lines[at - 1].end = end;
+        Line line{std::move(text), {}, end, true};
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+    }
+    void erase(std::size_t i) { lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i)); }
+};
+
+Lines readLines(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
-    std::vector<std::wstring> lines;
+    Lines lines;
     if (!in) return lines;
     std::ostringstream all;
     all << in.rdbuf();
     std::string bytes = all.str();
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        lines.mark = bytes.substr(0, 3);
+        bytes.erase(0, 3);
+    }
     std::size_t start = 0;
     while (start < bytes.size()) {
         std::size_t end = bytes.find('\n', start);
-        if (end == std::string::npos) end = bytes.size();
-        std::string line = bytes.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(text::fromGbk(line));
+        Line line;
+        if (end == std::string::npos) {
+            end = bytes.size();
+        } else {
+            line.end = "\n";
+        }
+        line.bytes = bytes.substr(start, end - start);
+        if (!line.bytes.empty() && line.bytes.back() == '\r') {
+            line.bytes.pop_back();
+            line.end.insert(0, "\r");
+        }
+        line.text = text::fromGbk(line.bytes);
+        lines.lines.push_back(std::move(line));
         start = end + 1;
     }
     return lines;
@@ -92,7 +140,7 @@ bool keyValue(const std::wstring& line, std::wstring& key, std::wstring& value) 
 
 // Line index range [begin, end) of the section's body; begin is the header
 // line. Nothing when the section is missing.
-bool findSection(const std::vector<std::wstring>& lines, const std::wstring& section, std::size_t& header,
+bool findSection(const Lines& lines, const std::wstring& section, std::size_t& header,
                  std::size_t& end) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         auto name = sectionName(lines[i]);
@@ -105,7 +153,7 @@ bool findSection(const std::vector<std::wstring>& lines, const std::wstring& sec
     return false;
 }
 
-std::optional<std::wstring> lookUp(const std::vector<std::wstring>& lines, const std::wstring& section,
+std::optional<std::wstring> lookUp(const Lines& lines, const std::wstring& section,
                                    const std::wstring& key) {
     std::size_t header = 0, end = 0;
     if (!findSection(lines, section, header, end)) return std::nullopt;
@@ -116,11 +164,11 @@ std::optional<std::wstring> lookUp(const std::vector<std::wstring>& lines, const
     return std::nullopt;
 }
 
-bool writeLines(const fs::path& file, const std::vector<std::wstring>& lines) {
+bool writeLines(const fs::path& file, const Lines& lines) {
     std::error_code ec;
     if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
-    std::string bytes;
-    for (const auto& line : lines) bytes += text::toGbk(line) + "\r\n";
+    std::string bytes = lines.mark;
+    for (const Line& line : lines.lines) bytes += (line.changed ? text::toGbk(line.text) : line.bytes) + line.end;
     // Keeps the mode of the file it replaces.
     return writeFileAtomically(file, bytes);
 }
@@ -171,8 +219,8 @@ std::vector<std::pair<std::wstring, std::wstring>> getPrivateProfileSection(cons
 std::vector<std::wstring> getPrivateProfileSections(const fs::path& file) {
     std::lock_guard guard(lockOf(file));
     std::vector<std::wstring> sections;
-    for (const auto& line : readLines(file)) {
-        const auto name = sectionName(line);
+    for (const Line& line : readLines(file).lines) {
+        const auto name = sectionName(line.text);
         if (!name) continue;
         bool seen = false;
         for (const auto& s : sections) seen = seen || sameName(s, *name);
@@ -184,11 +232,11 @@ std::vector<std::wstring> getPrivateProfileSections(const fs::path& file) {
 bool writePrivateProfileString(const std::wstring& section, const std::wstring& key, const std::wstring& value,
                                const fs::path& file) {
     std::lock_guard guard(lockOf(file));
-    auto lines = readLines(file);
+    Lines lines = readLines(file);
     std::size_t header = 0, end = 0;
     if (!findSection(lines, section, header, end)) {
-        lines.push_back(L"[" + section + L"]");
-        lines.push_back(key + L"=" + value);
+        lines.insert(lines.size(), L"[" + section + L"]");
+        lines.insert(lines.size(), key + L"=" + value);
         return writeLines(file, lines);
     }
     std::size_t lastKey = header;
@@ -197,23 +245,23 @@ bool writePrivateProfileString(const std::wstring& section, const std::wstring& 
         if (!keyValue(lines[i], k, v)) continue;
         lastKey = i;
         if (sameName(k, key)) {
-            lines[i] = k + L"=" + value;
+            lines.set(i, k + L"=" + value);
             return writeLines(file, lines);
         }
     }
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastKey + 1), key + L"=" + value);
+    lines.insert(lastKey + 1, key + L"=" + value);
     return writeLines(file, lines);
 }
 
 bool deletePrivateProfileKey(const std::wstring& section, const std::wstring& key, const fs::path& file) {
     std::lock_guard guard(lockOf(file));
-    auto lines = readLines(file);
+    Lines lines = readLines(file);
     std::size_t header = 0, end = 0;
     if (!findSection(lines, section, header, end)) return true;
     for (std::size_t i = header + 1; i < end; ++i) {
         std::wstring k, v;
         if (keyValue(lines[i], k, v) && sameName(k, key)) {
-            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+            lines.erase(i);
             return writeLines(file, lines);
         }
     }

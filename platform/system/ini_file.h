@@ -35,7 +35,8 @@ std::vector<std::wstring> getPrivateProfileSections(const std::filesystem::path&
 
 // Sets the value, adding the section (at the end) and the key (at the end of
 // its section) when missing; creates the file and its folder. Other lines,
-// comments included, stay as they were. False when it could not be written.
+// comments included, keep the bytes and line ends they were read with,
+// whatever their encoding. False when it could not be written.
 bool writePrivateProfileString(const std::wstring& section, const std::wstring& key, const std::wstring& value,
                                const std::filesystem::path& file);
 // Removes the key; true when the file no longer holds it.

@@ -77,6 +77,39 @@ TEST_F(IniFileTest, WritesChangeOnlyTheirLineAndKeepTheRest) {
     EXPECT_EQ(getPrivateProfileString(L"Graph", L"B", L"", file_), L"二");
 }
 
+// Lines the writer does not change keep the bytes they were read with: a
+// user's UTF-8 comment and value, a line of UTF-16 bytes, a byte-order mark,
+// bare LF line ends and a last line without one.
+TEST_F(IniFileTest, LinesNotWrittenKeepTheirBytesWhateverTheirEncoding) {
+    const std::string utf8Comment = "; \xE8\xAE\xB0\xE5\xBD\x95 \xE5\xA4\x87\xE6\xB3\xA8\r\n";  // ; 记录 备注
+    const std::string utf8Value = "Note=\xE5\x80\xBC\r\n";                                         // Note=值
+    const std::string wide = "\xFF\xFE[\x00x\x00]\x00\r\n";
+    const struct Case {
+        const char* name;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"UTF-8 lines around the key", utf8Comment + "[WorkSpace]\r\n" + utf8Value + "Maximized=0\r\n" + wide,
+         utf8Comment + "[WorkSpace]\r\n" + utf8Value + "Maximized=1\r\n" + wide},
+        {"the key added after a UTF-8 value", "[WorkSpace]\r\n" + utf8Value + wide,
+         "[WorkSpace]\r\n" + utf8Value + "Maximized=1\r\n" + wide},
+        {"a byte-order mark and LF line ends", "\xEF\xBB\xBF[WorkSpace]\n" + std::string("Maximized=0\n# \xE5\xA4\x87\n"),
+         "\xEF\xBB\xBF[WorkSpace]\n" + std::string("Maximized=1\n# \xE5\xA4\x87\n")},
+        {"a last line without its end", "; \xE5\xA4\x87\r\n[Other]\r\nK=\xE5\x80\xBC",
+         "; \xE5\xA4\x87\r\n[Other]\r\nK=\xE5\x80\xBC\r\n[WorkSpace]\r\nMaximized=1\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(c.before);
+        ASSERT_TRUE(writePrivateProfileString(L"WorkSpace", L"Maximized", L"1", file_));
+        EXPECT_EQ(bytes(), c.after);
+    }
+    // A removed key takes its line alone.
+    writeBytes(utf8Comment + "[WorkSpace]\r\n" + utf8Value + "Maximized=0\r\n" + wide);
+    ASSERT_TRUE(deletePrivateProfileKey(L"WorkSpace", L"Maximized", file_));
+    EXPECT_EQ(bytes(), utf8Comment + "[WorkSpace]\r\n" + utf8Value + wide);
+}
+
 TEST_F(IniFileTest, WritingCreatesTheFileAndItsFolderAndLeavesNoTemporaryFile) {
     ASSERT_TRUE(writePrivateProfileString(L"S", L"K", L"V", file_));
     EXPECT_EQ(bytes(), "[S]\r\nK=V\r\n");
