@@ -12,6 +12,7 @@ local APPS = 8       -- my applications: the tool box's pages
 local SPOT = 12      -- spot trading (the trade button's entry)
 local GROUP = 3004   -- any cloud group
 
+local PLATE_A = 0xFC   -- every A share of both exchanges
 local PLATE_SH = 10
 local PLATE_SZ = 11
 local PLATE_FUND = 12
@@ -28,7 +29,7 @@ local INDEX_FUTURE = 3000001
 -- separator.
 local layout = {
   {1, "沪深", 0, 4, {
-    {1, "沪深A股", "hq.pag", -1, PLATE_SH},
+    {1, "沪深A股", "hq.pag", -1, PLATE_A},
     {2, "上证A股", "list.pag", -1, PLATE_SH},
     {3, "深证A股", "list.pag", -1, PLATE_SZ},
     "-",

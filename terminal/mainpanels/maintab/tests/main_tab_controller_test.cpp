@@ -166,7 +166,8 @@ TEST_F(MaintabControllerTest, TabsOpenTheirPagesAndRememberTheirCommodity) {
     controller_->LoadFirstPage();
     EXPECT_EQ(controller_->CurrentCategory(), 1);
     EXPECT_EQ(lastPage(), L"hq.pag");
-    EXPECT_EQ(sharedBlock(), static_cast<int>(kMaintabPlate + 10));
+    // The block of every A share of both exchanges.
+    EXPECT_EQ(sharedBlock(), static_cast<int>(kMaintabPlate + 0xFC));
 
     // A chart tab never opened shows the script's default commodity.
     strip_->SetCurrent(2, 1, -1, true);
