@@ -4,10 +4,14 @@
 // which calls itself per level, reads it.
 #include "text/xml_text.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
@@ -109,6 +113,7 @@ TEST(XmlText, ADocumentNestedTooDeepIsRefusedBeforeItIsRead) {
         {"attributes and text", "<a x=\"1\" y='2'>t", TIXML_DEFAULT_ENCODING},
         {"end tag in a quoted value", "<a v=\"</a>\">", TIXML_DEFAULT_ENCODING},
         {"end tag in a comment", "<a><!--</a>-->", TIXML_DEFAULT_ENCODING},
+        {"end tag in a comment opened by \"<!-->\"", "<a><!--></a>-->", TIXML_DEFAULT_ENCODING},
         {"end tag in CDATA", "<a><![CDATA[</a>]]>", TIXML_DEFAULT_ENCODING},
         {"end tag in a character reference", "<a>&#x</a>x41;", TIXML_DEFAULT_ENCODING},
         {"end tag in a decimal reference", "<a>&#</a>#65;", TIXML_DEFAULT_ENCODING},
@@ -147,6 +152,8 @@ TEST(XmlText, PropertyTreeTextsNestedTooDeepAreRefused) {
         {"plain", "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + repeated("<a>", kDeep), true},
         {"names TinyXML would not take", repeated("<1>", kDeep), true},
         {"end tag in an instruction", repeated("<a><?x </a> ?>", kDeep), true},
+        {"end tag in an instruction opened by \"<?>\"", repeated("<a><?></a>?>", kDeep), true},
+        {"end tag in a comment opened by \"<!-->\"", repeated("<a><!--></a>-->", kDeep), true},
         {"end tag in a DOCTYPE", repeated("<a><!DOCTYPE x [ ></a> ]>", kDeep), true},
         {"end tag in a value", repeated("<a v='</a>'>", kDeep), true},
         {"at the bound", repeated("<a>", plat::xml::kMaxDepth) + repeated("</a>", plat::xml::kMaxDepth), false},
@@ -199,6 +206,108 @@ TEST(XmlText, DocumentsUpToTheBoundAndWideOnesAreRead) {
     for (const auto& row : rows) {
         TiXmlDocument doc;
         EXPECT_EQ(plat::xml::parse(doc, row.text, "test"), row.read) << plat::xml::errorText(doc);
+    }
+}
+
+// How deep the elements TinyXML read into `top` nest, walked without
+// recursion.
+int elementDepth(const TiXmlNode& top) {
+    int deepest = 0, depth = 1;
+    for (const TiXmlNode* node = top.FirstChild(); node != nullptr;) {
+        if (node->ToElement()) deepest = std::max(deepest, depth);
+        if (node->FirstChild()) {
+            node = node->FirstChild();
+            ++depth;
+            continue;
+        }
+        while (node != &top && node->NextSibling() == nullptr) {
+            node = node->Parent();
+            --depth;
+        }
+        node = node == &top ? nullptr : node->NextSibling();
+    }
+    return deepest;
+}
+
+// How deep the elements Boost.PropertyTree's reader read into `tree` nest
+// (attributes and comments are children of their element's).
+int elementDepth(const boost::property_tree::ptree& tree) {
+    int deepest = 0;
+    std::vector<std::pair<const boost::property_tree::ptree*, int>> todo{{&tree, 0}};
+    while (!todo.empty()) {
+        const auto [node, depth] = todo.back();
+        todo.pop_back();
+        deepest = std::max(deepest, depth);
+        for (const auto& [key, child] : *node)
+            if (key.rfind("<xml", 0) != 0) todo.emplace_back(&child, depth + 1);
+    }
+    return deepest;
+}
+
+// Texts nested about as deep as the bound, an end tag hidden at each level
+// in one of the places where a reader may read past it (a comment, an
+// instruction, a quoted value, a character reference, a UTF-8 character...),
+// the real end tags at the end. Each reader reads them itself, safely at
+// this depth: wherever it reads one whole, the bound refuses the text
+// exactly when the reader nested deeper than the bound. A reader that comes
+// to read a hiding place otherwise than the count does fails this, before a
+// deep text overflows its stack.
+TEST(XmlText, TheBoundRefusesExactlyWhatEachReaderNestsTooDeep) {
+    const std::vector<std::string> content = {
+        "<!--</a>-->", "<!--></a>-->", "<![CDATA[</a>]]>", "<?x </a> ?>", "<?></a>?>", "<!DOCTYPE x [ ></a> ]>",
+        "<!x </a>>", "&#x</a>x41;", "&#</a>#65;", "&#65;", "\xF0</a>", "\xE4\xB8\x8A", "<?xml version=\"</a>\"?>",
+        "<?xml foo=\"></a>\"?>", "t", " ", "<b/>", "</a><a>"};
+    const std::vector<std::string> values = {"\"</a>\"", "'</a>'", "\"&#x\"></a>x41;\"", "\"\xF0\"></a>\"", "x/"};
+    const std::pair<std::string, TiXmlEncoding> openings[] = {
+        {"", TIXML_ENCODING_LEGACY},
+        {kUtf8Mark, TIXML_ENCODING_UTF8},
+        {kUtf8Declaration, TIXML_ENCODING_UTF8},
+        {"<?xml version=\"1.0\" encoding=\"gb2312\" ?>", TIXML_ENCODING_LEGACY}};
+    const int bound = plat::xml::kMaxDepth;
+    std::mt19937 random(20260);
+    const auto pick = [&](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
+    int readDeeper[2] = {}, readWithin[2] = {};
+    for (int round = 0; round < 400; ++round) {
+        // Two hiding places for this text, at every level or none.
+        const std::string hidden[] = {content[static_cast<std::size_t>(pick(static_cast<int>(content.size())))],
+                                      content[static_cast<std::size_t>(pick(static_cast<int>(content.size())))]};
+        const std::string value = values[static_cast<std::size_t>(pick(static_cast<int>(values.size())))];
+        const auto& [opening, encoding] = openings[pick(4)];
+        const int levels = bound - 30 + pick(60);
+        std::string text = opening;
+        for (int level = 0; level < levels; ++level)
+            text += (pick(3) == 0 ? "<a v=" + value + ">" : "<a>") + hidden[pick(2)];
+        text += repeated("</a>", levels);
+        SCOPED_TRACE(text.substr(0, 200));
+
+        TiXmlDocument read;
+        read.Parse(text.c_str(), nullptr, encoding);
+        if (!read.Error()) {
+            const int depth = elementDepth(read);
+            ++(depth > bound ? readDeeper : readWithin)[0];
+            TiXmlDocument doc;
+            EXPECT_EQ(plat::xml::parse(doc, text, "test", encoding), depth <= bound)
+                << "TinyXML nested " << depth << " deep; " << plat::xml::errorText(doc);
+        }
+        boost::property_tree::ptree tree;
+        std::istringstream in(text);
+        bool treeRead = true;
+        try {
+            boost::property_tree::read_xml(in, tree);
+        } catch (const boost::property_tree::xml_parser_error&) {
+            treeRead = false;
+        }
+        if (treeRead) {
+            const int depth = elementDepth(tree);
+            ++(depth > bound ? readDeeper : readWithin)[1];
+            EXPECT_EQ(plat::xml::propertyTreeRefusal(text, "test").empty(), depth <= bound)
+                << "Boost's reader nested " << depth << " deep";
+        }
+    }
+    // Both readers read texts on both sides of the bound.
+    for (int reader : {0, 1}) {
+        EXPECT_GT(readDeeper[reader], 20) << reader;
+        EXPECT_GT(readWithin[reader], 20) << reader;
     }
 }
 

@@ -33,299 +33,181 @@ std::string normalizedNewlines(const std::string& bytes) {
     return out;
 }
 
-bool startsWith(const char* p, const char* word, bool ignoreCase) {
+bool startsWith(const char* p, const char* word, bool ignoreCase = false) {
     for (; *word; ++p, ++word) {
-        if (*p == '\0') return false;
         const auto a = static_cast<unsigned char>(*p);
         const auto b = static_cast<unsigned char>(*word);
-        if (ignoreCase ? std::tolower(a) != std::tolower(b) : a != b) return false;
+        if (a == '\0' || (ignoreCase ? std::tolower(a) != std::tolower(b) : a != b)) return false;
     }
     return true;
 }
 
-// The nesting depth as TinyXML reaches it, found without recursion by
-// stepping through the text exactly as TinyXML's reader steps: where it
-// reads a character (text, quoted values) by its UTF-8 length, where byte by
-// byte (names, comments, CDATA, unknown tags), which '<' it takes for an
-// element and which "</" for the end of one. Where TinyXML would stop at an
-// error the count stops too: nothing after it is read.
-class DepthScan {
-public:
-    DepthScan(const char* text, bool utf8, int limit) : p_(text), utf8_(utf8), limit_(limit) {}
+bool isSpace(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 
-    int run() {
-        while (deepest_ <= limit_) {
-            skipSpace();
-            if (*p_ == '\0') break;
-            if (*p_ != '<') {
-                // Text belongs to an element; the document holds only nodes.
-                if (depth_ == 0 || !skipText()) break;
-                continue;
-            }
-            if (!node()) break;
-        }
-        return deepest_;
-    }
+// Just past the first `end` from `p` on; the text's end when there is none.
+const char* past(const char* p, const char* end) {
+    const char* found = std::strstr(p, end);
+    return found ? found + std::strlen(end) : p + std::strlen(p);
+}
 
-private:
-    static bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-    static bool isAlpha(char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b >= 127 || std::isalpha(b) != 0;
-    }
-    static bool isNameChar(char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b >= 127 || std::isalnum(b) != 0 || c == '_' || c == '-' || c == '.' || c == ':';
-    }
+// The two depth counts below follow a reader through text it reads without
+// an error, token by token as it reads them, without recursion. A reader
+// stops at its first error; the counts read on as the text comes, which can
+// only find more depth than the reader reached, never less.
 
-    // One character of text or of a quoted value; false where TinyXML
-    // stops. A character reference ("&#...;", "&#x...;") is read from its
-    // ';' back to its '#' or to the nearest 'x', whatever lies before that:
-    // "&#x</a>x41;" is one character.
-    bool step() {
-        const auto lead = static_cast<unsigned char>(*p_);
-        if (utf8_) {
-            int length = 1;
-            if (lead >= 0xC2 && lead <= 0xDF)
-                length = 2;
-            else if (lead >= 0xE0 && lead <= 0xEF)
-                length = 3;
-            else if (lead >= 0xF0 && lead <= 0xF4)
-                length = 4;
-            if (length > 1) {
-                p_ += length;
-                return true;
-            }
-        }
-        if (*p_ == '&' && p_[1] == '#' && p_[2] != '\0') {
-            const bool hex = p_[2] == 'x';
-            if (hex && p_[3] == '\0') return false;
-            const char* end = std::strchr(p_ + (hex ? 3 : 2), ';');
-            if (end == nullptr) return false;
-            for (const char* q = end - 1; *q != (hex ? 'x' : '#'); --q)
-                if (!(hex ? std::isxdigit(static_cast<unsigned char>(*q))
-                          : std::isdigit(static_cast<unsigned char>(*q))))
-                    return false;
-            p_ = end + 1;
-            return true;
-        }
-        ++p_;
-        return true;
-    }
-
-    void skipSpace() {
+// TinyXML steps through text and quoted values a character at a time: a
+// UTF-8 character by its lead byte's length, a character reference
+// ("&#...;") to its ';', so that either may take a '<' or a quote along.
+// Names, comments, CDATA and unknown tags it reads byte by byte.
+int tinyXmlDepth(const char* p, bool utf8) {
+    const auto step = [&] {
+        const auto lead = static_cast<unsigned char>(*p);
+        if (utf8 && lead >= 0xC2 && lead <= 0xF4)
+            p += lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        else if (p[0] == '&' && p[1] == '#' && p[2] != '\0')
+            p = past(p + 2, ";");
+        else
+            ++p;
+    };
+    const auto quoted = [&] {
+        const char quote = *p++;
+        while (*p != '\0' && *p != quote) step();
+        if (*p != '\0') ++p;
+    };
+    // Also the byte order marks that UTF-8 text may hold.
+    const auto skipSpace = [&] {
         for (;;) {
-            if (utf8_ && static_cast<unsigned char>(p_[0]) == 0xEF) {
-                const auto b1 = static_cast<unsigned char>(p_[1]);
-                const auto b2 = static_cast<unsigned char>(p_[2]);
-                if ((b1 == 0xBB && b2 == 0xBF) || (b1 == 0xBF && (b2 == 0xBE || b2 == 0xBF))) {
-                    p_ += 3;
-                    continue;
+            if (utf8 && (startsWith(p, "\xEF\xBB\xBF") || startsWith(p, "\xEF\xBF\xBE") ||
+                         startsWith(p, "\xEF\xBF\xBF")))
+                p += 3;
+            else if (*p != '\0' && isSpace(*p))
+                ++p;
+            else
+                return;
+        }
+    };
+    int depth = 0, deepest = 0;
+    while (*p != '\0' && deepest <= kMaxDepth) {
+        const auto next = static_cast<unsigned char>(p[1]);
+        if (*p != '<') {
+            step();
+        } else if (startsWith(p, "<?xml", true)) {
+            // A declaration reads its version, encoding and standalone as
+            // attributes, and steps over any other word.
+            for (p += 5; *p != '\0' && *p != '>';) {
+                skipSpace();
+                if (startsWith(p, "version", true) || startsWith(p, "encoding", true) ||
+                    startsWith(p, "standalone", true)) {
+                    while (*p != '\0' && *p != '=' && *p != '>' && !isSpace(*p)) ++p;
+                    skipSpace();
+                    if (*p != '=') continue;
+                    ++p;
+                    skipSpace();
+                    if (*p == '"' || *p == '\'')
+                        quoted();
+                    else
+                        while (*p != '\0' && *p != '/' && *p != '>' && !isSpace(*p)) ++p;
+                } else {
+                    while (*p != '\0' && *p != '>' && !isSpace(*p)) ++p;
                 }
             }
-            if (*p_ != '\0' && isSpace(*p_)) {
-                ++p_;
-                continue;
+            if (*p != '\0') ++p;
+        } else if (startsWith(p, "<!--")) {
+            p = past(p + 4, "-->");
+        } else if (startsWith(p, "<![CDATA[")) {
+            p = past(p + 9, "]]>");
+        } else if (next == '/') {
+            // Inside an element its end tag; outside, an unknown tag.
+            if (depth > 0) --depth;
+            p = past(p, ">");
+        } else if (next >= 127 || std::isalpha(next) != 0 || next == '_') {
+            deepest = std::max(deepest, depth + 1);
+            for (++p; *p != '\0';) {
+                if (*p == '>') {
+                    ++p;
+                    ++depth;
+                    break;
+                }
+                if (startsWith(p, "/>")) {
+                    p += 2;
+                    break;
+                }
+                if (*p == '"' || *p == '\'')
+                    quoted();
+                else
+                    ++p;
             }
-            return;
+        } else {
+            // An unknown tag ("<!...", "<?...", "<1"), to its first '>'.
+            p = past(p, ">");
         }
     }
+    return deepest;
+}
 
-    bool skipText() {
-        while (*p_ != '\0' && *p_ != '<')
-            if (!step()) return false;
-        return true;
-    }
-
-    // Skips past `end` read byte by byte; false when the text ends first.
-    bool skipPast(const char* end) {
-        const char* found = std::strstr(p_, end);
-        if (found == nullptr) return false;
-        p_ = found + std::strlen(end);
-        return true;
-    }
-
-    bool skipName() {
-        if (!(isAlpha(*p_) || *p_ == '_')) return false;
-        while (*p_ != '\0' && isNameChar(*p_)) ++p_;
-        return true;
-    }
-
-    // name = "value", name = 'value' or name = value; false where TinyXML
-    // reports an error.
-    bool attribute() {
-        skipSpace();
-        if (!skipName()) return false;
-        skipSpace();
-        if (*p_ != '=') return false;
-        ++p_;
-        skipSpace();
-        if (*p_ == '\'' || *p_ == '"') {
-            const char quote = *p_++;
-            while (*p_ != '\0' && *p_ != quote)
-                if (!step()) return false;
-            if (*p_ == '\0') return false;
-            ++p_;
-            return true;
-        }
-        while (*p_ != '\0' && !isSpace(*p_) && *p_ != '/' && *p_ != '>') {
-            if (*p_ == '\'' || *p_ == '"') return false;
-            ++p_;
-        }
-        return true;
-    }
-
-    bool declaration() {
-        p_ += 5;
-        while (*p_ != '\0') {
-            if (*p_ == '>') {
-                ++p_;
-                return true;
-            }
-            skipSpace();
-            if (*p_ == '\0') break;
-            if (startsWith(p_, "version", true) || startsWith(p_, "encoding", true) ||
-                startsWith(p_, "standalone", true)) {
-                if (!attribute()) return false;
-            } else {
-                while (*p_ != '\0' && *p_ != '>' && !isSpace(*p_)) ++p_;
-            }
-        }
-        return false;
-    }
-
-    bool element() {
-        ++p_;
-        skipName();
-        deepest_ = std::max(deepest_, depth_ + 1);
-        for (;;) {
-            skipSpace();
-            if (*p_ == '\0') return false;
-            if (*p_ == '/') {
-                if (p_[1] != '>') return false;
-                p_ += 2;
-                return true;
-            }
-            if (*p_ == '>') {
-                ++p_;
-                ++depth_;
-                return true;
-            }
-            if (!attribute()) return false;
-        }
-    }
-
-    // One node starting at '<'; false where TinyXML stops reading.
-    bool node() {
-        if (startsWith(p_, "<?xml", true)) return declaration();
-        if (startsWith(p_, "<!--", false)) return skipPast("-->");
-        if (startsWith(p_, "<![CDATA[", false)) return skipPast("]]>");
-        if (depth_ > 0 && startsWith(p_, "</", false)) {
-            // Inside an element this can only be its end tag: TinyXML
-            // stops at any other.
-            --depth_;
-            return skipPast(">");
-        }
-        if (startsWith(p_, "<!", false) || !(isAlpha(p_[1]) || p_[1] == '_')) {
-            // An unknown tag, up to its first '>'.
-            if (!skipPast(">")) p_ += std::strlen(p_);
-            return true;
-        }
-        return element();
-    }
-
-    const char* p_;
-    bool utf8_;
-    int limit_;
-    int depth_ = 0;
-    int deepest_ = 0;
-};
-
-// The nesting depth as Boost.PropertyTree's XML reader (RapidXML, which
-// also calls itself per level) reaches it, found the same way: byte by
-// byte, an element being '<' and any character but '?', '!' or '/';
-// processing instructions and the declaration run to "?>", a DOCTYPE to its
-// '>' outside brackets; values must be quoted. Where that reader throws the
-// count stops.
-int propertyTreeDepth(const char* p, int limit) {
+// Boost.PropertyTree's XML reader (RapidXML) reads byte by byte. An element
+// is '<' and a name of any characters but spaces, '/', '>' and '?'; its
+// attributes are names, '=' and quoted values; instructions and the
+// declaration run to "?>", comments and CDATA to their ends, a DOCTYPE to
+// its '>' outside brackets, other "<!" tags to their first '>'.
+int propertyTreeDepth(const char* p) {
     const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     const auto skipSpace = [&] {
         while (space(*p)) ++p;
     };
-    const auto skipPast = [&](const char* end) {
-        const char* found = std::strstr(p, end);
-        p = found ? found + std::strlen(end) : nullptr;
-        return p != nullptr;
+    const auto name = [&](const char* stops) {
+        const char* start = p;
+        while (*p != '\0' && !space(*p) && std::strchr(stops, *p) == nullptr) ++p;
+        return p != start;
     };
-    const auto nameChar = [&](char c, bool attribute) {
-        if (c == '\0' || space(c) || c == '/' || c == '>' || c == '?') return false;
-        return !attribute || (c != '<' && c != '=' && c != '!');
-    };
-    if (startsWith(p, "\xEF\xBB\xBF", false)) p += 3;
-    int depth = 0;
-    int deepest = 0;
-    while (deepest <= limit) {
-        if (depth == 0) {
-            skipSpace();
-            if (*p != '<') break;  // the end, or text outside the root: thrown
-        } else {
-            while (*p != '\0' && *p != '<') ++p;
-            if (*p == '\0') break;
-        }
-        if (p[1] == '?') {
-            if (!skipPast("?>")) break;
-        } else if (startsWith(p, "<!--", false)) {
-            if (!skipPast("-->")) break;
-        } else if (startsWith(p, "<![CDATA[", false)) {
-            if (!skipPast("]]>")) break;
-        } else if (startsWith(p, "<!DOCTYPE", false) && space(p[9])) {
-            p += 10;
-            while (*p != '>') {
-                if (*p == '\0') return deepest;
-                if (*p++ != '[') continue;
-                for (int brackets = 1; brackets > 0; ++p) {
-                    if (*p == '\0') return deepest;
-                    if (*p == '[')
-                        ++brackets;
-                    else if (*p == ']')
-                        --brackets;
-                }
-            }
+    if (startsWith(p, "\xEF\xBB\xBF")) p += 3;
+    int depth = 0, deepest = 0;
+    while (*p != '\0' && deepest <= kMaxDepth) {
+        if (*p != '<') {
             ++p;
+        } else if (p[1] == '?') {
+            p = past(p + 2, "?>");
+        } else if (startsWith(p, "<!--")) {
+            p = past(p + 4, "-->");
+        } else if (startsWith(p, "<![CDATA[")) {
+            p = past(p + 9, "]]>");
+        } else if (startsWith(p, "<!DOCTYPE") && space(p[9])) {
+            for (p += 10; *p != '\0' && *p != '>';)
+                if (*p++ == '[')
+                    for (int brackets = 1; *p != '\0' && brackets > 0; ++p)
+                        brackets += (*p == '[') - (*p == ']');
+            if (*p != '\0') ++p;
         } else if (p[1] == '!') {
-            if (!skipPast(">")) break;
+            p = past(p + 2, ">");
         } else if (p[1] == '/') {
-            if (depth == 0) break;
-            --depth;
-            if (!skipPast(">")) break;
+            if (depth > 0) --depth;
+            p = past(p + 2, ">");
         } else {
             ++p;
-            if (!nameChar(*p, false)) break;
-            while (nameChar(*p, false)) ++p;
+            if (!name("/>?")) continue;
             deepest = std::max(deepest, depth + 1);
-            bool open = false;
             for (;;) {
                 skipSpace();
                 if (*p == '>') {
                     ++p;
-                    open = true;
+                    ++depth;
                     break;
                 }
-                if (*p == '/' && p[1] == '>') {
+                if (startsWith(p, "/>")) {
                     p += 2;
                     break;
                 }
-                if (!nameChar(*p, true)) return deepest;
-                while (nameChar(*p, true)) ++p;
+                if (!name("/<>=?!")) break;
                 skipSpace();
-                if (*p++ != '=') return deepest;
+                if (*p != '=') break;
+                ++p;
                 skipSpace();
-                const char quote = *p++;
-                if (quote != '"' && quote != '\'') return deepest;
-                while (*p != '\0' && *p != quote) ++p;
-                if (*p++ == '\0') return deepest;
+                if (*p != '"' && *p != '\'') break;
+                const char quote[] = {*p, '\0'};
+                p = past(p + 1, quote);
             }
-            if (open) ++depth;
         }
     }
     return deepest;
@@ -333,27 +215,26 @@ int propertyTreeDepth(const char* p, int limit) {
 
 // The encoding TinyXML is to read `text` in. TinyXML left to find it would
 // read up to the first declaration byte by byte and the rest as that
-// declaration says; settled here once, the depth scan and TinyXML step
+// declaration says; settled here once, the depth count and TinyXML step
 // through the text alike from its first byte.
 TiXmlEncoding settledEncoding(const char* text, TiXmlEncoding asked) {
     if (asked != TIXML_ENCODING_UNKNOWN) return asked;
-    if (startsWith(text, "\xEF\xBB\xBF", false)) return TIXML_ENCODING_UTF8;
-    const char* p = text;
-    while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p))) ++p;
-    if (!startsWith(p, "<?xml", true)) return TIXML_ENCODING_LEGACY;
-    const char* end = std::strchr(p, '>');
-    const std::string declaration(p, end ? end : p + std::strlen(p));
-    std::string lowered(declaration);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+    if (startsWith(text, "\xEF\xBB\xBF")) return TIXML_ENCODING_UTF8;
+    while (isSpace(*text)) ++text;
+    if (!startsWith(text, "<?xml", true)) return TIXML_ENCODING_LEGACY;
+    std::string declaration(text, std::strcspn(text, ">"));
+    std::transform(declaration.begin(), declaration.end(), declaration.begin(),
                    [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-    const std::size_t key = lowered.find("encoding");
-    if (key == std::string::npos) return TIXML_ENCODING_UTF8;
-    const std::size_t quote = lowered.find_first_of("\"'", key);
-    if (quote == std::string::npos) return TIXML_ENCODING_UTF8;
-    const std::size_t close = lowered.find(lowered[quote], quote + 1);
+    const std::size_t key = declaration.find("encoding");
+    const std::size_t quote = declaration.find_first_of("\"'", key);
+    if (key == std::string::npos || quote == std::string::npos) return TIXML_ENCODING_UTF8;
     const std::string name =
-        lowered.substr(quote + 1, close == std::string::npos ? std::string::npos : close - quote - 1);
+        declaration.substr(quote + 1, declaration.find(declaration[quote], quote + 1) - quote - 1);
     return name.empty() || name == "utf-8" || name == "utf8" ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
+}
+
+std::string tooDeep() {
+    return "elements nested deeper than " + std::to_string(kMaxDepth) + " levels; not read";
 }
 
 }  // namespace
@@ -366,7 +247,7 @@ bool parse(TiXmlDocument& doc, std::string_view text, std::string_view source, T
     doc.ClearError();
     doc.SetValue(std::string(source));
     const TiXmlEncoding settled = settledEncoding(padded.c_str(), encoding);
-    if (DepthScan(padded.c_str(), settled == TIXML_ENCODING_UTF8, kMaxDepth).run() > kMaxDepth) {
+    if (tinyXmlDepth(padded.c_str(), settled == TIXML_ENCODING_UTF8) > kMaxDepth) {
         doc.SetError(kTooDeep, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;
     }
@@ -390,16 +271,15 @@ bool loadFile(TiXmlDocument& doc, const std::filesystem::path& file, TiXmlEncodi
 
 std::string propertyTreeRefusal(std::string_view text, std::string_view source) {
     const std::string bytes(text.substr(0, text.find('\0')));
-    if (propertyTreeDepth(bytes.c_str(), kMaxDepth) <= kMaxDepth) return {};
-    return std::string(source) + ": elements nested deeper than " + std::to_string(kMaxDepth) +
-           " levels; not read";
+    if (propertyTreeDepth(bytes.c_str()) <= kMaxDepth) return {};
+    return std::string(source) + ": " + tooDeep();
 }
 
 std::string errorText(const TiXmlDocument& doc) {
     if (!doc.Error()) return {};
     std::string reason;
     if (doc.ErrorId() == kTooDeep) {
-        reason = "elements nested deeper than " + std::to_string(kMaxDepth) + " levels; not read";
+        reason = tooDeep();
     } else {
         reason = doc.ErrorDesc();
         if (doc.ErrorRow() > 0)
