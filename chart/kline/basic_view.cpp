@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "bar_geometry.h"
 #include "graph_basic_data.h"
 #include "value_axis_scale.h"
 
@@ -64,6 +65,16 @@ void CBasic_ViewBase::set_Range(double high_value, double low_value) {
     if (high_value == high && low_value == low) return;
     high = high_value;
     low = low_value;
+}
+
+void CBasic_ViewBase::calc_BarGeometry(bool add_two, int slots) {
+    if (slots + (add_two ? 2 : 0) <= 0) {
+        body = 0;
+        gap = 0;
+        return;
+    }
+    const plat::Rect r = get_DrawRect();
+    calc_BarWidth(add_two, body, gap, r.right - r.left, slots);
 }
 
 stViewMapping CBasic_ViewBase::mapping() const {

@@ -90,6 +90,11 @@ public:
     bool title_line = true;
 
 protected:
+    // The bars' body and gap for `slots` bars across the drawing area, two
+    // empty slots more at the right when `add_two`; none without a slot (the
+    // pitch would divide by zero).
+    void calc_BarGeometry(bool add_two, int slots);
+
     boost::signals2::scoped_connection data_connection_;
 };
 

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 
-#include "bar_geometry.h"
 #include "graph_setting.h"
 #include "k_data.h"
 #include "theme.h"
@@ -41,17 +40,7 @@ CK_ViewCore::CK_ViewCore(CK_Data* data) : CBasic_ViewBase(data), kdata_(data) {
 }
 
 void CK_ViewCore::calc_Geometry() {
-    if (kdata_ == nullptr) return;
-    const bool add_two = kdata_->is_AtEnd();
-    const int slots = kdata_->get_ShowCount();
-    // No slots, no geometry (the pitch would divide by zero).
-    if (slots + (add_two ? 2 : 0) <= 0) {
-        body = 0;
-        gap = 0;
-        return;
-    }
-    const plat::Rect r = get_DrawRect();
-    calc_BarWidth(add_two, body, gap, r.right - r.left, slots);
+    if (kdata_ != nullptr) calc_BarGeometry(kdata_->is_AtEnd(), kdata_->get_ShowCount());
 }
 
 bool CK_ViewCore::prepare_Bars() {

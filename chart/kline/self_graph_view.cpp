@@ -3,7 +3,6 @@
 #include <cmath>
 #include <filesystem>
 
-#include "bar_geometry.h"
 #include "drawing_series.h"
 #include "graph_setting.h"
 #include "quantcore/language/data_array.h"
@@ -26,16 +25,7 @@ CSelfGraph_ViewCore::CSelfGraph_ViewCore(CSelfGraph_Data* data) : CBasic_ViewBas
 }
 
 void CSelfGraph_ViewCore::calc_Geometry() {
-    if (sdata_ == nullptr) return;
-    const bool add_two = sdata_->is_AtEnd();
-    const int slots = sdata_->get_SourceShowCount();
-    if (slots + (add_two ? 2 : 0) <= 0) {
-        body = 0;
-        gap = 0;
-        return;
-    }
-    const plat::Rect r = get_DrawRect();
-    calc_BarWidth(add_two, body, gap, r.right - r.left, slots);
+    if (sdata_ != nullptr) calc_BarGeometry(sdata_->is_AtEnd(), sdata_->get_SourceShowCount());
 }
 
 bool CSelfGraph_ViewCore::build_Series() {

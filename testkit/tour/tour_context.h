@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "qvnodepanel.h"
+#include "testkit/support/page_contents.h"
 #include "ui/image.h"
 #include "ui/types.h"
 
@@ -136,15 +137,6 @@ void openImClientWindow(TourContext& tour, plat::Window& client);
 // (its first frames are one blank colour), as a picture of it needs.
 void waitForWebPageDrawn(plat::WebView& web);
 std::string narrow(const std::wstring& text);
-
-// The first content of type T on a page.
-template <class T>
-T* findContent(QvNodePanel* page) {
-    if (!page) return nullptr;
-    for (int i = 0; i < static_cast<int>(page->GetLeafNodes().size()); ++i)
-        if (auto* c = dynamic_cast<T*>(page->GetContentByIndex(i))) return c;
-    return nullptr;
-}
 
 // The rows a quote list shows now: goods ids from the top, as far as filled.
 std::vector<std::uint32_t> shownGoods(CQuotation* list);

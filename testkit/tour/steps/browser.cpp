@@ -23,6 +23,7 @@
 #include "testkit/httpd/status_news_routes.h"
 #include "testkit/httpd/web_door_routes.h"
 #include "testkit/support/ui_home.h"
+#include "testkit/support/web_pane.h"
 #include "testkit/world/world.h"
 #include "text/text.h"
 #include "ui/canvas.h"
@@ -62,22 +63,13 @@ fs::path writeBrowserPicture(TourContext& tour, plat::WebView& web, const std::s
 plat::WebView& webPaneShowing(TourContext& tour, const std::string& path, const std::wstring& title,
                               const std::string& door) {
     const std::string address = tour.world.demo()->httpBase() + path;
-    CefContent* pane = nullptr;
-    plat::WebView* web = nullptr;
-    const bool shown = pumpUntil(
-        [&] {
-            pane = findContent<CefContent>(tour.page());
-            web = pane ? pane->View() : nullptr;
-            return web && web->isVisible() && !web->isLoading() && web->title() == title &&
-                   narrow(web->url()).rfind(address, 0) == 0;
-        },
-        kDataLimit);
-    expectTrue(shown, door + " did not show " + address + " (\"" + narrow(title) + "\") in a web pane; it shows " +
-                          (web ? "\"" + narrow(web->title()) + "\" at " + narrow(web->url()) : std::string("no web pane")));
-    const plat::Rect placed = web->geometryInParent();
-    expectTrue(placed == pane->get_Rect() && placed.width() > kWidth / 2 && placed.height() > kHeight / 3,
+    const WebPaneSeen seen = waitForWebPage([&] { return tour.page(); }, address, title, kDataLimit);
+    expectTrue(seen.shown,
+               door + " did not show " + address + " (\"" + narrow(title) + "\") in a web pane; it shows " + seen.what());
+    const plat::Rect placed = seen.web->geometryInParent();
+    expectTrue(placed == seen.pane->get_Rect() && placed.width() > kWidth / 2 && placed.height() > kHeight / 3,
                door + ": the web pane's page does not stand over the pane");
-    return *web;
+    return *seen.web;
 }
 
 ui::CTalvorMainTabCtrl& mainTabStrip(TourContext& tour) {

@@ -21,6 +21,7 @@
 #include "panelmanager/qvnodepanel.h"
 #include "quantcore/data/data_api.h"
 #include "quantcore/store/formula_tree.h"
+#include "testkit/support/page_window.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
 #include "testkit/support/wait_for.h"
@@ -30,24 +31,9 @@
 
 namespace composite_test {
 
-class CompositePage : public plat::Window {
+class CompositePage : public testkit::PageWindow {
 public:
-    ~CompositePage() override {
-        panel.reset();
-        destroy();
-    }
-    bool open(int width, int height) {
-        if (!create(nullptr, plat::Rect::fromSize(0, 0, width, height), plat::ws::Frameless | plat::ws::Visible))
-            return false;
-        panel = std::make_unique<QvNodePanel>(this, true);
-        panel->SetRect(clientRect());
-        return true;
-    }
     plat::LResult handleMessage(plat::Message& m) override {
-        if (m.id >= 45421 && m.id <= 45441) {
-            if (panel) panel->DealCustomizedMessage(static_cast<int>(m.id), MSG_PARAM{m.wparam, m.lparam}, false);
-            return 0;
-        }
         if (m.id == 45443) {
             if (const auto text = qvpanel::TakeOwnedText(m.wparam))
                 commands.push_back({*text, static_cast<int>(m.lparam)});
@@ -61,14 +47,7 @@ public:
             qvpanel::OwnedRecords<qvpanel::StockChangeRecord>::Take(m.wparam);
             return 0;
         }
-        if (m.id == plat::WM_PAINT) {
-            if (plat::Canvas* c = paintCanvas(); c && panel) {
-                panel->Paint(c, clientRect());
-                ++paints;
-            }
-            return 0;
-        }
-        return Window::handleMessage(m);
+        return PageWindow::handleMessage(m);
     }
     // Paints the page now and waits for it.
     bool repaint() {
@@ -84,10 +63,8 @@ public:
         panel->SetRect(clientRect());
     }
 
-    std::unique_ptr<QvNodePanel> panel;
     std::vector<std::pair<std::wstring, int>> commands;
     std::vector<std::uint32_t> group_notices;
-    int paints = 0;
 };
 
 // The chart data API of the minute stand-in plus blocks.

@@ -27,6 +27,7 @@
 #include "system/system.h"
 #include "testkit/marketsim/market_sim.h"
 #include "testkit/support/feedhost_session.h"
+#include "testkit/support/page_window.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
 #include "testkit/world/world.h"
@@ -43,34 +44,14 @@ using namespace std::chrono_literals;
 namespace world = testkit::world;
 
 // A page window holding one page, as the main view does: the arrivals of
-// the data service go to every content of the page, and the page paints.
-class LayoutPage : public plat::Window {
+// the data service go to every content of the page, the price statistics'
+// noted.
+class LayoutPage : public testkit::PageWindow {
 public:
-    ~LayoutPage() override {
-        panel.reset();
-        destroy();
-    }
-    bool open(int width, int height) {
-        if (!create(nullptr, plat::Rect::fromSize(0, 0, width, height), plat::ws::Frameless | plat::ws::Visible))
-            return false;
-        panel = std::make_unique<QvNodePanel>(this, true);
-        return true;
-    }
     plat::LResult handleMessage(plat::Message& m) override {
-        if (panel && m.id >= 45421 && m.id <= 45441) {
-            if (m.id == UM_PRICESTATCOMING) price_arrivals.push_back(m.wparam);
-            panel->DealCustomizedMessage(static_cast<int>(m.id), m.wparam, m.lparam, false);
-            return 0;
-        }
-        return plat::Window::handleMessage(m);
+        if (m.id == UM_PRICESTATCOMING) price_arrivals.push_back(m.wparam);
+        return PageWindow::handleMessage(m);
     }
-    plat::Image picture() {
-        plat::Image img(clientRect().width(), clientRect().height(), plat::Image::Format::Rgb32);
-        plat::Canvas c(img);
-        if (panel) panel->Paint(&c, clientRect());
-        return img;
-    }
-    std::unique_ptr<QvNodePanel> panel;
     std::vector<plat::WParam> price_arrivals;
 };
 
