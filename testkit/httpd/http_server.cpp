@@ -1,12 +1,14 @@
 // The server on Boost.Beast: one io_context served by one thread; each
 // connection reads a request, runs the handler on that thread, writes the
 // answer and, on keep-alive, reads the next. With a TLS identity every
-// connection first completes the TLS handshake.
+// connection first completes the TLS handshake. The connections, the
+// timers and the kept requests' bounds are all handled on that thread.
 
 #include "http_server.h"
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -15,6 +17,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
@@ -29,6 +32,12 @@ using tcp = asio::ip::tcp;
 namespace ssl = asio::ssl;
 
 constexpr std::uint64_t kBodyLimit = 64 * 1024 * 1024;
+// After a failed accept (mostly: the process is out of descriptors) with no
+// waiting connection to close, the next one waits this long; at once, it
+// would fail again and again.
+constexpr auto kAcceptRetry = std::chrono::milliseconds(50);
+
+using Clock = std::chrono::steady_clock;
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -43,7 +52,8 @@ HttpResponse textResponse(int status, std::string text) {
     return r;
 }
 
-HttpRequest toRequest(const http::request<http::string_body>& in) {
+// The body is taken from `in`.
+HttpRequest toRequest(http::request<http::string_body>& in) {
     HttpRequest r;
     r.method = std::string(in.method_string());
     r.target = std::string(in.target());
@@ -56,7 +66,7 @@ HttpRequest toRequest(const http::request<http::string_body>& in) {
         auto [it, fresh] = r.headers.emplace(name, value);
         if (!fresh) it->second += ", " + value;
     }
-    r.body = in.body();
+    r.body = std::move(in.body());
     return r;
 }
 
@@ -73,6 +83,11 @@ protected:
 class Connection {
 public:
     virtual void close() = 0;
+    virtual bool closed() const = 0;
+    // Waiting for a request (or the TLS handshake before the first), and
+    // since when.
+    virtual bool waiting() const = 0;
+    virtual Clock::time_point waitingSince() const = 0;
 
 protected:
     ~Connection() = default;
@@ -86,6 +101,7 @@ public:
     Session(RequestSink& sink, Args&&... stream) : socket_(std::forward<Args>(stream)...), sink_(sink) {}
 
     void run() {
+        waitFromNow();
         if constexpr (std::is_same_v<Stream, tcp::socket>) {
             read();
         } else {
@@ -100,14 +116,24 @@ public:
     }
 
     void close() override {
+        closed_ = true;
         beast::error_code ec;
         tcp::socket& raw = beast::get_lowest_layer(socket_);
         raw.shutdown(tcp::socket::shutdown_both, ec);
         raw.close(ec);
     }
+    bool closed() const override { return closed_; }
+    bool waiting() const override { return waiting_ && !closed_; }
+    Clock::time_point waitingSince() const override { return since_; }
 
 private:
+    void waitFromNow() {
+        waiting_ = true;
+        since_ = Clock::now();
+    }
+
     void read() {
+        waitFromNow();
         parser_.emplace();
         parser_->body_limit(kBodyLimit);
         http::async_read(
@@ -120,7 +146,8 @@ private:
             close();
             return;
         }
-        const auto& in = parser_->get();
+        waiting_ = false;
+        auto& in = parser_->get();
         HttpResponse reply = sink_.handle(toRequest(in));
 
         response_ = {};
@@ -155,6 +182,9 @@ private:
     std::optional<http::request_parser<http::string_body>> parser_;
     http::response<http::string_body> response_;
     bool keepAlive_ = false;
+    bool closed_ = false;
+    bool waiting_ = false;
+    Clock::time_point since_{};
 };
 
 struct Route {
@@ -169,14 +199,18 @@ struct Route {
 struct HttpServer::Impl : RequestSink {
     mutable std::mutex mutex;  // guards routes, log and port
     std::vector<Route> routes;
-    std::vector<HttpRequest> log;
+    std::deque<HttpRequest> log;
+    std::size_t logBodies = 0;  // bytes of the bodies in log
+    std::size_t logEmptied = 0;  // log's first entries, whose bodies were emptied
     std::uint16_t port = 0;
+    Limits limits;  // set before the thread runs
 
     // Set while running. The acceptor and the sessions are touched only on
     // the server thread once it runs.
     std::unique_ptr<asio::io_context> io;
     std::unique_ptr<tcp::acceptor> acceptor;
     std::list<std::weak_ptr<Connection>> sessions;
+    std::unique_ptr<asio::steady_timer> sweepTimer, acceptTimer;
     std::thread thread;
     // Set by startTls before the thread runs; read only on the server thread.
     std::unique_ptr<ssl::context> tls;
@@ -185,7 +219,7 @@ struct HttpServer::Impl : RequestSink {
         HttpHandler handler;
         {
             std::lock_guard lock(mutex);
-            log.push_back(request);
+            keep(request);
             handler = match(request);
         }
         if (!handler) return textResponse(404, "no route for " + request.method + " " + request.path);
@@ -195,6 +229,29 @@ struct HttpServer::Impl : RequestSink {
             return textResponse(500, e.what());
         } catch (...) {
             return textResponse(500, "handler failed");
+        }
+    }
+
+    // REQUIRES: mutex held.
+    void keep(const HttpRequest& request) {
+        HttpRequest kept;
+        kept.method = request.method;
+        kept.target = request.target;
+        kept.path = request.path;
+        kept.query = request.query;
+        kept.headers = request.headers;
+        kept.body = request.body.substr(0, kKeptBodyBytes);
+        logBodies += kept.body.size();
+        log.push_back(std::move(kept));
+        if (log.size() > kKeptRequests) {
+            logBodies -= log.front().body.size();
+            log.pop_front();
+            if (logEmptied > 0) --logEmptied;
+        }
+        while (logBodies > kKeptBodiesBytes && logEmptied < log.size()) {
+            std::string& body = log[logEmptied++].body;
+            logBodies -= body.size();
+            std::string().swap(body);
         }
     }
 
@@ -226,19 +283,70 @@ struct HttpServer::Impl : RequestSink {
     void accept() {
         acceptor->async_accept([this](beast::error_code ec, tcp::socket socket) {
             if (ec == asio::error::operation_aborted || !acceptor->is_open()) return;
-            if (!ec) {
-                sessions.remove_if([](const std::weak_ptr<Connection>& s) { return s.expired(); });
-                if (tls) {
-                    auto session = std::make_shared<Session<beast::ssl_stream<tcp::socket>>>(*this, std::move(socket), *tls);
-                    sessions.push_back(session);
-                    session->run();
-                } else {
-                    auto session = std::make_shared<Session<tcp::socket>>(*this, std::move(socket));
-                    sessions.push_back(session);
-                    session->run();
+            if (ec) {
+                // A waiting connection gives its descriptor up for the peers
+                // that have a request to make; with none to close, accept
+                // waits a moment.
+                if (closeLongestWaiting()) {
+                    accept();
+                    return;
                 }
+                acceptTimer->expires_after(kAcceptRetry);
+                acceptTimer->async_wait([this](beast::error_code waited) {
+                    if (!waited && acceptor->is_open()) accept();
+                });
+                return;
             }
+            admit(std::move(socket));
             accept();
+        });
+    }
+
+    void admit(tcp::socket socket) {
+        sessions.remove_if([](const std::weak_ptr<Connection>& weak) {
+            const auto s = weak.lock();
+            return !s || s->closed();
+        });
+        if (sessions.size() >= limits.connections && !closeLongestWaiting()) {
+            // Every connection is busy with a request: the new one waits for none.
+            beast::error_code ignored;
+            socket.close(ignored);
+            return;
+        }
+        if (tls) {
+            auto session = std::make_shared<Session<beast::ssl_stream<tcp::socket>>>(*this, std::move(socket), *tls);
+            sessions.push_back(session);
+            session->run();
+        } else {
+            auto session = std::make_shared<Session<tcp::socket>>(*this, std::move(socket));
+            sessions.push_back(session);
+            session->run();
+        }
+    }
+
+    // Closes the connection that has waited longest for a request; false
+    // when none waits.
+    bool closeLongestWaiting() {
+        std::shared_ptr<Connection> longest;
+        for (const auto& weak : sessions) {
+            const auto s = weak.lock();
+            if (s && s->waiting() && (!longest || s->waitingSince() < longest->waitingSince())) longest = s;
+        }
+        if (!longest) return false;
+        longest->close();
+        return true;
+    }
+
+    void sweepIdle() {
+        sweepTimer->expires_after(std::max<Clock::duration>(limits.idle / 4, std::chrono::milliseconds(10)));
+        sweepTimer->async_wait([this](beast::error_code ec) {
+            if (ec) return;
+            const Clock::time_point cutoff = Clock::now() - limits.idle;
+            for (const auto& weak : sessions) {
+                const auto s = weak.lock();
+                if (s && s->waiting() && s->waitingSince() <= cutoff) s->close();
+            }
+            sweepIdle();
         });
     }
 };
@@ -247,6 +355,12 @@ HttpServer::HttpServer() : impl_(std::make_unique<Impl>()) {}
 
 HttpServer::~HttpServer() {
     stop();
+}
+
+void HttpServer::setLimits(const Limits& limits) {
+    if (impl_->thread.joinable()) return;
+    impl_->limits = limits;
+    impl_->limits.connections = std::max<std::size_t>(limits.connections, 1);
 }
 
 void HttpServer::route(std::string method, std::string path, HttpHandler handler) {
@@ -289,9 +403,12 @@ bool HttpServer::start(std::uint16_t port) {
         std::lock_guard lock(impl_->mutex);
         impl_->port = acceptor->local_endpoint().port();
     }
+    impl_->sweepTimer = std::make_unique<asio::steady_timer>(*io);
+    impl_->acceptTimer = std::make_unique<asio::steady_timer>(*io);
     impl_->io = std::move(io);
     impl_->acceptor = std::move(acceptor);
     impl_->accept();
+    impl_->sweepIdle();
     impl_->thread = std::thread([io = impl_->io.get()] { io->run(); });
     return true;
 }
@@ -302,6 +419,8 @@ void HttpServer::stop() {
     asio::post(*s.io, [&s] {
         beast::error_code ec;
         s.acceptor->close(ec);
+        s.sweepTimer->cancel();
+        s.acceptTimer->cancel();
         for (auto& weak : s.sessions) {
             if (auto session = weak.lock()) session->close();
         }
@@ -309,6 +428,8 @@ void HttpServer::stop() {
     });
     s.thread.join();
     s.sessions.clear();
+    s.sweepTimer.reset();
+    s.acceptTimer.reset();
     s.acceptor.reset();
     s.io.reset();  // destroys what is still queued, and with it the sessions
     s.tls.reset();
@@ -325,7 +446,7 @@ std::string HttpServer::baseUrl() const {
 
 std::vector<HttpRequest> HttpServer::requests() const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->log;
+    return {impl_->log.begin(), impl_->log.end()};
 }
 
 }  // namespace testkit

@@ -7,7 +7,17 @@
 // Threads: the server runs one thread of its own, and every handler runs on
 // it, one request at a time. route(), requests(), port() and baseUrl() may be
 // called from any thread.
+//
+// Bounds: any local user can reach the server, so what it holds is bounded.
+// It keeps the latest kKeptRequests requests, each body cut to
+// kKeptBodyBytes and the older bodies emptied beyond kKeptBodiesBytes;
+// it holds at most Limits::connections connections, closing the one that
+// has waited longest for a request to make room for a new one; a connection
+// that waits longer than Limits::idle for a request is closed; when the
+// process is out of descriptors it closes a waiting connection and accepts
+// again a moment later instead of at once.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -52,9 +62,22 @@ std::vector<MultipartField> parseMultipart(const HttpRequest& request);
 std::string percentDecode(const std::string& text, bool plusIsSpace);
 // The fields of a query or of an application/x-www-form-urlencoded body.
 std::map<std::string, std::string> parseFormFields(const std::string& text);
+// Text from a request put into a page: & < > " and ' as references.
+std::string escapeHtml(const std::string& text);
 
 class HttpServer {
 public:
+    static constexpr std::size_t kKeptRequests = 1024;
+    static constexpr std::size_t kKeptBodyBytes = 1 << 20;
+    static constexpr std::size_t kKeptBodiesBytes = 16 << 20;
+
+    struct Limits {
+        std::size_t connections = 256;
+        // Waiting for a request: a kept-alive connection between requests,
+        // or a request not yet whole.
+        std::chrono::milliseconds idle{60000};
+    };
+
     HttpServer();
     ~HttpServer();  // stops the server
     HttpServer(const HttpServer&) = delete;
@@ -65,6 +88,8 @@ public:
     // requests get 404; a handler that throws gives 500.
     void route(std::string method, std::string path, HttpHandler handler);
 
+    // Before start(); the defaults suit every test and the demo.
+    void setLimits(const Limits& limits);
     bool start(std::uint16_t port = 0);  // 127.0.0.1 only; 0 = ephemeral port
     // The same, every connection over TLS with `identity`'s certificate.
     bool startTls(const TlsIdentity& identity, std::uint16_t port = 0);
@@ -72,7 +97,11 @@ public:
     void stop();
     std::uint16_t port() const;
     std::string baseUrl() const;                // "http://127.0.0.1:<port>" ("https://" with TLS)
-    std::vector<HttpRequest> requests() const;  // every request received so far, in order
+    // The latest kKeptRequests requests received, in order, each body cut
+    // to its first kKeptBodyBytes, the older ones' emptied where the bodies
+    // would hold more than kKeptBodiesBytes together (the handler got each
+    // whole).
+    std::vector<HttpRequest> requests() const;
 
 private:
     struct Impl;

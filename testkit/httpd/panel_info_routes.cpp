@@ -16,21 +16,6 @@ constexpr std::array<PanelInfoRoutes::Topic, 5> kPanelInfoTopics = {{
     {"rating", "机构评级", 380, 240},
 }};
 
-std::string panelInfoEscape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 bool panelInfoPlainCode(const std::string& code) {
     if (code.empty() || code.size() > 16) return false;
     for (unsigned char c : code)
@@ -86,8 +71,8 @@ HttpResponse PanelInfoRoutes::popupPage(const HttpRequest& request) const {
     std::snprintf(style, sizeof style, ".pop{width:%dpx;height:%dpx;overflow:hidden;padding:8px;box-sizing:border-box}",
                   topic->width, topic->height);
     return panelInfoHtml(200, topic->title, style,
-                         "<div class=\"pop\"><h3>" + panelInfoEscape(name) + " " + topic->title +
-                             "</h3><table>" + figures + "</table><p class=\"code\">" + panelInfoEscape(code) +
+                         "<div class=\"pop\"><h3>" + escapeHtml(name) + " " + topic->title +
+                             "</h3><table>" + figures + "</table><p class=\"code\">" + escapeHtml(code) +
                              "</p></div>");
 }
 
@@ -104,7 +89,7 @@ HttpResponse PanelInfoRoutes::fullPage(const HttpRequest& request) const {
         char figures[160];
         std::snprintf(figures, sizeof figures, "<td>%u.%u</td><td>%u</td><td>2026-%02u-%02u</td>", h % 5 + 5,
                       h / 7 % 10, h / 71 % 300 + 1, h / 13 % 12 + 1, h / 17 % 28 + 1);
-        rows += std::string("<tr><td>") + code + "</td><td>" + panelInfoEscape(name) + "</td>" + figures + "</tr>";
+        rows += std::string("<tr><td>") + code + "</td><td>" + escapeHtml(name) + "</td>" + figures + "</tr>";
     }
     return panelInfoHtml(200, topic->title,
                          "h2{font-size:16px;color:#f0c040;margin:0;padding:12px 18px;border-bottom:1px solid #2c3340}"

@@ -180,7 +180,8 @@ void StatusNewsRoutes::addRoutes(HttpServer& server) {
             "text/html; charset=utf-8");
     });
     server.route("GET", "/client/app/*", [](const HttpRequest& r) {
-        std::string title = "应用", about = r.path;
+        // The path is the requester's text: escaped, it stays text in the page.
+        std::string title = "应用", about = escapeHtml(r.path);
         for (const auto& app : kStatusNewsApps)
             if (r.path == std::string("/client/app/") + app[1] + ".html") title = app[0], about = app[2];
         return statusNewsPage(videoPage(title, "<h1>" + title + "</h1><p>" + about +

@@ -1,6 +1,16 @@
 #include "http_server.h"
 
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 #include <curl/curl.h>
@@ -341,6 +351,201 @@ TEST(HttpServerTlsTest, ServesOnlyClientsThatTrustItsCertificate) {
     }
     EXPECT_EQ(server.requests().size(), 2u) << "the stranger's handshake failed before any request";
     EXPECT_EQ(makeSelfSignedIdentity().certificatePem == identity.certificatePem, false) << "a new key each time";
+}
+
+// ---- Bounds: what any local user can make the server hold ----
+
+// The process's resident memory in bytes, from /proc.
+std::size_t residentBytes() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+    return 0;
+}
+
+// The descriptors the process holds.
+int openDescriptors() {
+    int count = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (const dirent* entry = ::readdir(dir))
+            if (entry->d_name[0] != '.') ++count;
+        ::closedir(dir);
+        --count;  // the listing's own
+    }
+    return count;
+}
+
+bool connectSocket(int fd, std::uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+}
+
+// A socket connected to the server, or -1.
+int connectTo(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && !connectSocket(fd, port)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What arrives on `fd` until the peer closes or `limit` passes; `closed`
+// tells which.
+std::string readUntilClosed(int fd, std::chrono::milliseconds limit, bool& closed) {
+    std::string got;
+    closed = false;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return got;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+        char buffer[4096];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            closed = true;
+            return got;
+        }
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// The soft limit of descriptors for the scope, put back at its end.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(rlim_t soft) {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = std::min(soft, saved_.rlim_max);
+        ok_ = lowered.rlim_cur == soft && ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+    bool ok() const { return ok_; }
+
+private:
+    rlimit saved_{};
+    bool ok_ = false;
+};
+
+// Twenty posts of 60 MiB to a path no route serves: the server keeps what
+// tests read of them, not the whole bodies, and gives the memory back.
+TEST(HttpServerBoundsTest, LargeBodiesAreNotKept) {
+    HttpServer server;
+    ASSERT_TRUE(server.start());
+    const std::string body(60u << 20, 'x');
+    Client client;
+    client.header("Expect:");  // the body at once, without waiting for a go-ahead
+    ASSERT_EQ(client.post(server.baseUrl() + "/nowhere", body).status, 404);
+    const std::size_t before = residentBytes();
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(client.post(server.baseUrl() + "/nowhere", body).status, 404) << i;
+    const std::size_t after = residentBytes();
+    EXPECT_LT(after, before + (256u << 20)) << "resident memory grew from " << before << " to " << after;
+    const std::vector<HttpRequest> kept = server.requests();
+    ASSERT_EQ(kept.size(), 21u);
+    std::size_t bodies = 0;
+    for (const HttpRequest& r : kept) {
+        EXPECT_EQ(r.path, "/nowhere");
+        EXPECT_LE(r.body.size(), HttpServer::kKeptBodyBytes);
+        bodies += r.body.size();
+    }
+    EXPECT_LE(bodies, HttpServer::kKeptBodiesBytes);
+    EXPECT_EQ(kept.back().body, body.substr(0, HttpServer::kKeptBodyBytes));
+}
+
+// The latest requests are kept, in order, the oldest going first.
+TEST(HttpServerBoundsTest, TheLatestRequestsAreKept) {
+    HttpServer server;
+    ASSERT_TRUE(server.start());
+    Client client;
+    const std::size_t sent = HttpServer::kKeptRequests + 5;
+    for (std::size_t i = 0; i < sent; ++i) client.get(server.baseUrl() + "/n" + std::to_string(i));
+    const std::vector<HttpRequest> kept = server.requests();
+    ASSERT_EQ(kept.size(), HttpServer::kKeptRequests);
+    EXPECT_EQ(kept.front().path, "/n5");
+    EXPECT_EQ(kept.back().path, "/n" + std::to_string(sent - 1));
+}
+
+// Beside 2,000 connections that ask nothing, a new client's request is
+// served at once: when the server holds as many connections as it may, or
+// when the process runs out of descriptors first (the server then closes
+// a waiting connection instead of failing its accept again and again).
+TEST(HttpServerBoundsTest, ARequestIsServedBesideManyIdleConnections) {
+    constexpr int kIdle = 2000;
+    const struct Row {
+        const char* name;
+        std::size_t connections;  // the server's bound
+        int spare;                // descriptors left to the server
+    } rows[] = {
+        {"the server's bound reached first", 64, kIdle + 100},
+        {"the descriptors running out first", 256, 100},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HttpServer server;
+        HttpServer::Limits limits;
+        limits.connections = row.connections;
+        server.setLimits(limits);
+        server.route("GET", "/ping", [](const HttpRequest&) { return text("pong"); });
+        ASSERT_TRUE(server.start());
+        // The clients' sockets first: the server takes none of their descriptors.
+        std::vector<int> idle;
+        for (int i = 0; i <= kIdle; ++i) {
+            idle.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+            ASSERT_GE(idle.back(), 0) << std::strerror(errno);
+        }
+        const int asking = idle.back();
+        idle.pop_back();
+        {
+            const DescriptorLimit limit(static_cast<rlim_t>(openDescriptors() + row.spare));
+            if (!limit.ok()) GTEST_SKIP() << "the descriptors cannot be bounded here";
+            for (int fd : idle) ASSERT_TRUE(connectSocket(fd, server.port())) << std::strerror(errno);
+            ASSERT_TRUE(connectSocket(asking, server.port())) << std::strerror(errno);
+            const std::string request = "GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+            ASSERT_EQ(::send(asking, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+            bool closed = false;
+            const std::string answer = readUntilClosed(asking, std::chrono::seconds(20), closed);
+            EXPECT_TRUE(closed && answer.rfind("HTTP/1.1 200", 0) == 0 && answer.find("pong") != std::string::npos)
+                << "answered \"" << answer << "\"";
+        }
+        ::close(asking);
+        for (int fd : idle) ::close(fd);
+        server.stop();
+    }
+}
+
+// A connection that waits too long for a request, or for the rest of one,
+// is closed.
+TEST(HttpServerBoundsTest, IdleConnectionsAreClosed) {
+    HttpServer server;
+    HttpServer::Limits limits;
+    limits.idle = std::chrono::milliseconds(200);
+    server.setLimits(limits);
+    server.route("GET", "/ping", [](const HttpRequest&) { return text("pong"); });
+    ASSERT_TRUE(server.start());
+    const struct Row {
+        const char* name;
+        std::string sent;
+        bool answered;
+    } rows[] = {
+        {"nothing sent", "", false},
+        {"half a request", "GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\n", false},
+        {"kept alive after an answer", "GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int fd = connectTo(server.port());
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::send(fd, row.sent.data(), row.sent.size(), MSG_NOSIGNAL), static_cast<ssize_t>(row.sent.size()));
+        bool closed = false;
+        const std::string answer = readUntilClosed(fd, std::chrono::seconds(20), closed);
+        EXPECT_TRUE(closed) << "still open";
+        EXPECT_EQ(answer.find("pong") != std::string::npos, row.answered) << answer;
+        ::close(fd);
+    }
 }
 
 }  // namespace

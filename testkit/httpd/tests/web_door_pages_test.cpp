@@ -116,4 +116,17 @@ TEST_F(WebDoorPagesTest, EveryItemOfAListPageOpensItsPage) {
     EXPECT_EQ(get(std::string(StatusNewsRoutes::kVideoPages) + "0.html").status, 404);
 }
 
+// An application page names the path it was asked for as text: markup in
+// the path (the pane opens the page with the client's script bridge) never
+// becomes the page's own.
+TEST_F(WebDoorPagesTest, AnApplicationPageShowsItsPathAsText) {
+    const DoorPage page = get("/client/app/%3Cscript%3Ealert('x%22')%3C/script%3E%3Cimg%20src=x%3E.html");
+    ASSERT_EQ(page.status, 200);
+    EXPECT_EQ(page.body.find("<script>alert"), std::string::npos) << page.body;
+    EXPECT_EQ(page.body.find("<img"), std::string::npos) << page.body;
+    EXPECT_NE(page.body.find("/client/app/&lt;script&gt;alert(&#39;x&quot;&#39;)&lt;/script&gt;&lt;img src=x&gt;.html"),
+              std::string::npos)
+        << page.body;
+}
+
 }  // namespace
