@@ -16,6 +16,7 @@ int FeedportInit() { return DataProcessor::Instance().Init(); }
 void FeedportFini() { DataProcessor::Instance().Fini(); }
 int FeedportStartHost() { return DataProcessor::Instance().launcher().startAhead() ? 1 : 0; }
 void FeedportEndUnusedHost() { DataProcessor::Instance().launcher().endUnusedHost(); }
+void FeedportHandOverHost() { DataProcessor::Instance().launcher().handOver(); }
 
 boost::signals2::connection AttendDataPullRegister(eDataType_T type, const DataArrivalSlot& slot) {
     return DataProcessor::Instance().AttendDataPullRegister(type, slot);

@@ -27,6 +27,10 @@ FEEDGATE_API int FeedportStartHost();
 // used it since, and waits a while for its end: the launcher's sign-in did
 // not succeed, and no host of the launcher may outlive it then.
 FEEDGATE_API void FeedportEndUnusedHost();
+// The launcher handed the run over to the main program: the host it started
+// goes on after it. Until then a host FeedportStartHost (or a later call of
+// this process) started ends with the launcher, however the launcher ends.
+FEEDGATE_API void FeedportHandOverHost();
 }
 
 // UpdateStaticData and UpdateStaticDataEx are also exported under their

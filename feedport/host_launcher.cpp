@@ -1,7 +1,9 @@
 #include "host_launcher.h"
 
 #include <cerrno>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "datahelpers/qvlog.h"
 #include "pipelink.h"
@@ -53,8 +55,22 @@ bool HostLauncher::startLocked() {
         return false;
     }
     plat::sys::Process host;
-    if (!host.start({program_.string()})) {
+    std::vector<std::string> argv{program_.string()};
+    if (holding_) {
+        host.setInputPipe(true);
+        argv.emplace_back(kHeldHostOption);
+    }
+    if (!host.start(argv)) {
         WriteLog("[E] %d %s(%d): %s", errno, "DataProcessor::_OpenPipe", __LINE__, program_.c_str());
+        return false;
+    }
+    // A stop signal another thread had just taken when the guard asked, its
+    // handler not yet run, shows by now: the host goes again.
+    if (plat::sys::stopSignalCame()) {
+        host.terminate();
+        host.wait(kEndWait);
+        WriteLog("[I] %s(%d): closing on a stop signal; the data host just started ended", "DataProcessor::_OpenPipe",
+                 __LINE__);
         return false;
     }
     last_ = std::move(host);
@@ -63,6 +79,7 @@ bool HostLauncher::startLocked() {
 }
 
 bool HostLauncher::startAhead() {
+    holding_ = true;
     std::unique_lock lock(mutex_, std::try_to_lock);
     if (!lock.owns_lock()) return true;
     if (pipelink_find(pipeName_.c_str()) || last_.running()) return true;
@@ -79,6 +96,14 @@ void HostLauncher::endUnusedHost() {
     last_.terminate();
     // A host that has not served anyone ends at once on the signal.
     last_.wait(kEndWait);
+}
+
+void HostLauncher::handOver() {
+    std::lock_guard lock(mutex_);
+    if (!holding_.exchange(false)) return;
+    // A host that no longer reads has ended; one that does goes on.
+    last_.writeInput(kHandedOverLine);
+    last_.closeInput();
 }
 
 bool HostLauncher::ensureServed(Clock::time_point deadline) {

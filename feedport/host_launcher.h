@@ -11,6 +11,13 @@
 // (plat::sys::stopSignalCame) starts none. A caller that knows the host
 // will soon be needed starts it ahead (startAhead) and goes on with its own
 // work; the first call then waits only for what is left of its start.
+//
+// A process that starts the host ahead (the launcher) holds every host it
+// starts until it hands the run over (handOver): such a host reads its
+// input, and its input ending before the hand-over line came (the process
+// that started it was killed, or ended without handing over) ends it in
+// order. A host the launcher started never outlives a launcher that died
+// before the main program took over.
 
 #include <atomic>
 #include <chrono>
@@ -21,6 +28,11 @@
 #include "system/system.h"
 
 namespace feedport {
+
+// The host's argument for a host held by the process that starts it, and
+// the line that process writes to its input when the run goes on without it.
+inline constexpr char kHeldHostOption[] = "--held-until-handed-over";
+inline constexpr char kHandedOverLine[] = "handed over\n";
 
 class HostLauncher {
 public:
@@ -48,6 +60,10 @@ public:
     // this process has used it since (the launcher's sign-in did not
     // succeed), and waits a while for its end. Any other host is left alone.
     void endUnusedHost();
+    // The run goes on without this process (the launcher handed it to the
+    // main program): the host started here keeps running once it ends, and
+    // hosts started later are not held.
+    void handOver();
 
     // Programs started so far (tests).
     int starts() const;
@@ -61,6 +77,7 @@ private:
     std::filesystem::path program_;
     plat::sys::Process last_;  // the host last started; reaped once it ends
     std::atomic<bool> startedAheadUnused_{false};
+    std::atomic<bool> holding_{false};  // hosts started here are held until handOver
     int starts_ = 0;
 };
 

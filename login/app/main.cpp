@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
     app.dataService.closeDb = [] { return CloseDB(); };
     app.dataService.startHost = [] { FeedportStartHost(); };
     app.dataService.endUnusedHost = [] { FeedportEndUnusedHost(); };
+    app.dataService.handOverHost = [] { FeedportHandOverHost(); };
     app.dataService.setUserInfo = [](const stUserInfo& info) { SetUserInfo(&info, true); };
     app.dataService.apply = [&app](const std::string& archive) {
         return login::ApplyDataArchive(app.m_installFolder / login::kFeedportFile, archive);

@@ -40,6 +40,10 @@ struct DataService {
     // sign-in does not succeed (no host of the launcher outlives a launcher
     // that ends there).
     std::function<void()> endUnusedHost;
+    // The main program took the run over: that host goes on once the
+    // launcher ends. Until then it ends with the launcher, however the
+    // launcher ends (killed in its first second, say).
+    std::function<void()> handOverHost;
 
     template <class Visit>
     static constexpr void forEachMember(Visit&& visit) {
@@ -50,6 +54,7 @@ struct DataService {
         visit("closeDb", &DataService::closeDb, root);
         visit("startHost", &DataService::startHost, root);
         visit("endUnusedHost", &DataService::endUnusedHost, root);
+        visit("handOverHost", &DataService::handOverHost, root);
     }
 };
 static_assert(plat::hooks::namesEveryMember<DataService>());

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <vector>
 
 #include "hand_over.h"
 #include "launcher_app.h"
@@ -17,6 +18,7 @@
 #include "testkit/httpd/login_routes.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/test_environment.h"
+#include "system/system.h"
 #include "testkit/support/wait_for.h"
 #include "token_files.h"
 #include "ui_support.h"
@@ -104,6 +106,38 @@ TEST_F(LauncherProgramTest, SignsInAndHandsOverToTheMainProgramWhichClosesIt) {
     const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("\xCA\xD5\xB5\xBDWM_CLOSE"), std::string::npos);  // 收到WM_CLOSE, in GBK
     EXPECT_EQ(text.find("secret"), std::string::npos);  // the password never reaches the log
+    // The host the launcher started goes on for the main program.
+    EXPECT_EQ(testkit::livingChildren("Feedhost").size(), 1u) << "the data host ended with the launcher";
+}
+
+// A launcher killed once it has started the data host (its first second on
+// this machine) leaves nothing behind: the host it held ends, the main
+// program it started ahead ends, and none of their files nor its own stays
+// in the runtime folder. One that handed the run over leaves the host to
+// the main program.
+TEST_F(LauncherProgramTest, ALauncherKilledBeforeItsHandOverLeavesNoProcessAndNoRuntimeFile) {
+    writeLoginList(0);
+    const fs::path runtime = plat::sys::runtimeFolder();
+    const std::string ownSocket = "plat-" + std::to_string(::getpid()) + ".sock";
+    const auto leftInRuntime = [&] {
+        std::vector<std::string> left;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(runtime, ec))
+            if (entry.path().filename() != ownSocket) left.push_back(entry.path().filename().string());
+        return left;
+    };
+    ASSERT_EQ(leftInRuntime(), std::vector<std::string>{});
+    ASSERT_TRUE(startLauncher(first_));
+    // The host serves its pipe: the launcher started it.
+    ASSERT_TRUE(testkit::waitFor([&] { return fs::exists(runtime / "pipe-TalvorFeedhost-"); }, 60s));
+    ASSERT_EQ(::kill(first_.pid(), SIGKILL), 0);
+    ASSERT_TRUE(first_.wait(10s));
+    EXPECT_TRUE(testkit::waitFor(
+        [] { return testkit::livingChildren("Feedhost").empty() && testkit::livingChildren("Talvor").empty(); }, 15s))
+        << "left running: " << testkit::livingChildren("Feedhost").size() << " data host(s), "
+        << testkit::livingChildren("Talvor").size() << " main program(s)";
+    EXPECT_TRUE(testkit::waitFor([&] { return leftInRuntime().empty(); }, 15s))
+        << "left in the runtime folder: " << testing::PrintToString(leftInRuntime());
 }
 
 TEST_F(LauncherProgramTest, ASecondLauncherEndsWhileTheFirstWaitsForTheUser) {

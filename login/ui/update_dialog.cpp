@@ -354,6 +354,7 @@ void CUpdateDlg::StartMainProgram() {
     AwaitCookieHandOver();
     mainStarted_ = startMain && startMain(static_cast<std::int64_t>(handle()), mainProgram_);
     mainStartedAt_ = std::chrono::steady_clock::now();
+    if (mainStarted_ && dataService.handOverHost) dataService.handOverHost();
     // The main program closes this window once its own is up; without it
     // nothing else would end the launcher.
     if (!mainStarted_) {

@@ -29,6 +29,11 @@
 // or SIGHUP stop serving (every client's registrations and subscriptions end),
 // save the buffered K-line history, end every worker thread of the data
 // service and exit with 0; the last line of the log tells the threads left.
+// Started by the launcher with feedport::kHeldHostOption, it reads its input
+// until the launcher hands the run over (feedport::kHandedOverLine): an
+// input that ends first (the launcher was killed, or ended without handing
+// over) ends it as a signal would, and what the launcher left in the
+// runtime folder goes with it.
 
 #include <chrono>
 #include <cstdio>
@@ -42,6 +47,7 @@
 #include <vector>
 
 #include "feedgate/api/fault_report.h"
+#include "feedport/host_launcher.h"
 #include "feedgate_service.h"
 #include "open_file_limit.h"
 #include "pipe_host.h"
@@ -86,9 +92,22 @@ int threadCount() {
     return count;
 }
 
+// Reads what came on the held host's input. True while the launcher still
+// holds the host; false once the hand-over line came (`handedOver` set) or
+// the input ended without it.
+bool launcherHolds(int input, std::string& read, bool& handedOver) {
+    char buffer[64];
+    const ssize_t n = ::read(input, buffer, sizeof buffer);
+    if (n < 0) return errno == EINTR || errno == EAGAIN;
+    if (n == 0) return false;
+    read.append(buffer, static_cast<std::size_t>(n));
+    handedOver = read.find(feedport::kHandedOverLine) != std::string::npos;
+    return !handedOver;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     plat::sys::setChinaTimeZone();
     feedhost::raiseOpenFileLimit();
     // What the data path drops on purpose goes to the error log.
@@ -126,14 +145,39 @@ int main() {
     }
 
     int received = 0;
-    for (pollfd polled{stopPipe, POLLIN, 0}; received == 0;) {
-        if (stopPipe < 0) {
+    const bool held = argc == 2 && std::string(argv[1]) == feedport::kHeldHostOption;
+    const pid_t launcher = ::getppid();
+    bool launcherGone = false;
+    std::string heldInput;
+    // A negative descriptor is not polled: the input once the hand-over came.
+    pollfd polled[2] = {{stopPipe, POLLIN, 0}, {held ? STDIN_FILENO : -1, POLLIN, 0}};
+    while (received == 0 && !launcherGone) {
+        if (stopPipe < 0 && !held) {
             ::pause();  // no pipe: the signals end the host as by default
             continue;
         }
-        if (::poll(&polled, 1, -1) > 0) received = plat::sys::readStopSignal();
+        if (::poll(polled, 2, -1) <= 0) continue;
+        if (polled[0].revents & POLLIN) received = plat::sys::readStopSignal();
+        if (polled[1].fd >= 0 && polled[1].revents != 0) {
+            bool handedOver = false;
+            if (!launcherHolds(STDIN_FILENO, heldInput, handedOver)) {
+                polled[1].fd = -1;
+                launcherGone = !handedOver;
+                if (handedOver) g_write_log(true, ".di.log", "Feedhost::main, handed over by the launcher");
+            }
+        }
     }
-    g_write_log(true, ".di.log", "Feedhost::main, stopping on signal " + std::to_string(received));
+    if (launcherGone) {
+        g_write_log(true, ".di.log", "Feedhost::main, stopping: the launcher that started it ended before its hand-over");
+        // Its instance file, lock and socket, which a killed launcher could
+        // not remove, once its files are closed: the host is given another
+        // parent only after that.
+        for (int look = 0; look < 200 && ::getppid() == launcher; ++look)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        plat::sys::removeStaleRuntimeFiles(plat::sys::runtimeFolder());
+    } else {
+        g_write_log(true, ".di.log", "Feedhost::main, stopping on signal " + std::to_string(received));
+    }
 
     // Each step of the way out is timed in the log: whoever sent the signal
     // waits for all of them.

@@ -182,6 +182,13 @@ bool isInstanceRunning(const std::string& name);
 // At most 32 files at once; any thread may call.
 void removeOnTermination(const std::filesystem::path& file);
 void forgetOnTermination(const std::filesystem::path& file);
+// What killed processes of this user could not remove from the runtime
+// folder `folder`: a program's socket "plat-<pid>.sock" whose process is
+// gone, and an instance's "<name>.instance" with its "<name>.lock" once the
+// lock is free and the process the instance file names is gone (a process
+// that ended but was not reaped yet counts as gone). A live holder's files
+// and every other file stay. Returns how many files went.
+int removeStaleRuntimeFiles(const std::filesystem::path& folder);
 
 // ---- Stop signals ---------------------------------------------------------
 // A program that holds the user's data closes in order on SIGTERM, SIGINT

@@ -532,6 +532,38 @@ TEST_F(SystemTest, TheLockFileEndsWithItsHolder) {
     EXPECT_FALSE(fs::exists(file));
 }
 
+// What a holder killed outright left in the runtime folder (its instance
+// file and lock, its program socket) goes at the next sweep; the files of a
+// live holder stay, its lock held to the end.
+TEST_F(SystemTest, TheRuntimeFilesOfAKilledHolderGoAndALiveHoldersStay) {
+    const fs::path folder = runtimeFolder();
+    const auto holdAndSay = [&](Process& holder, const std::string& name) {
+        const fs::path said = dir_ / (name + ".txt");
+        ASSERT_TRUE(holder.start({helper(), "hold", name}, {}, said));
+        ASSERT_TRUE(testkit::waitFor([&] { return readFile(said) == "held\n" || !holder.running(); }, 10s));
+        std::ofstream(folder / (name + ".instance")) << holder.pid() << "\n";
+        std::ofstream(folder / ("plat-" + std::to_string(holder.pid()) + ".sock"));
+    };
+    Process killed, living;
+    const std::string gone = uniqueName("gone"), alive = uniqueName("alive");
+    holdAndSay(killed, gone);
+    holdAndSay(living, alive);
+    ::kill(killed.pid(), SIGKILL);
+    // Ended, not reaped yet: its files are closed, its lock free.
+    ASSERT_TRUE(testkit::waitFor([&] { return !isInstanceRunning(gone); }, 10s));
+    removeStaleRuntimeFiles(folder);
+    for (const std::string& file : {gone + ".instance", gone + ".lock", "plat-" + std::to_string(killed.pid()) + ".sock"})
+        EXPECT_FALSE(fs::exists(folder / file)) << file;
+    for (const std::string& file : {alive + ".instance", alive + ".lock", "plat-" + std::to_string(living.pid()) + ".sock"})
+        EXPECT_TRUE(fs::exists(folder / file)) << file;
+    EXPECT_TRUE(isInstanceRunning(alive));
+    killed.wait();
+    living.kill();
+    living.wait();
+    fs::remove(folder / (alive + ".instance"));
+    fs::remove(folder / ("plat-" + std::to_string(living.pid()) + ".sock"));
+}
+
 // A newcomer that opened the file just before the holder removed it must
 // not believe it holds the lock of a file nobody can see: many takers in a
 // row, two processes at a time, never both hold it.

@@ -58,23 +58,6 @@ struct Peer {
     }
 };
 
-// The sockets of programs that were killed and so could not remove them:
-// "plat-<pid>.sock" of a process that no longer exists.
-void removeDeadSockets(const std::filesystem::path& folder) {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        constexpr std::string_view prefix = "plat-", suffix = ".sock";
-        if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0 ||
-            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-            continue;
-        const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(digits));
-        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) ::unlink(entry.path().c_str());
-    }
-}
-
 // A listening socket at `path` that only this user may reach, or -1 with
 // the reason in `why`.
 int listenAt(const std::filesystem::path& path, std::string& why) {
@@ -110,7 +93,8 @@ public:
             return false;
         }
         ::unlink(path_.c_str());  // a file left by a dead process of the same pid
-        removeDeadSockets(path_.parent_path());
+        // What programs that were killed left: their sockets, instances and locks.
+        sys::removeStaleRuntimeFiles(path_.parent_path());
         std::string why;
         fd_ = listenAt(path_, why);
         if (fd_ < 0) {
