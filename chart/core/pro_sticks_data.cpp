@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <sstream>
 
-#include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
 #include "chart_messages.h"
@@ -15,7 +14,9 @@
 #include "quantcore/data/cloud/url_fetch.h"
 #include "qvutility.h"
 #include "text/digest.h"
+#include "text/property_tree_json.h"
 #include "ui/message.h"
+#include "ui/soft_check.h"
 #include "ui/window.h"
 
 namespace {
@@ -161,9 +162,9 @@ void CProSticks_Data::parse_Answer(const std::string& text) {
     namespace pt = boost::property_tree;
     pt::ptree root;
     try {
-        std::istringstream in(text);
-        pt::read_json(in, root);
-    } catch (const std::exception&) {
+        plat::json::readPropertyTree(text, root, "pro-sticks answer");
+    } catch (const std::exception& e) {
+        plat::softFailure("pro sticks", e.what());
         return;  // keeps the old records
     }
     auto fresh = std::make_shared<_st_prosticks_data>();

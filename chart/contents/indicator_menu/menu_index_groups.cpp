@@ -1,13 +1,13 @@
 // The index groups of the indicator menu: reading the association document
 // and the group queries.
-#include <sstream>
-
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
 #include "menu_component.h"
 #include "menu_node.h"
 #include "qvutility.h"
+#include "text/property_tree_json.h"
+#include "ui/soft_check.h"
 
 namespace {
 
@@ -43,9 +43,8 @@ stIndexGroup kmenuReadGroup(const pt::wptree& object, unsigned stock, bool tc) {
 void CQvMenu_Component::load_IndexGroup(const std::string& utf8Json) {
     groups_.clear();
     try {
-        std::wistringstream in(utf8string2wstring(utf8Json));
         pt::wptree doc;
-        pt::read_json(in, doc);
+        plat::json::readPropertyTree(utf8string2wstring(utf8Json), doc, "index groups");
         const int stock = doc.get<int>(L"stockid");
         for (const wchar_t* section : {L"TipIndexGroup", L"TradeIndexGroup", L"TC"}) {
             const bool trade = std::wstring(section) == L"TradeIndexGroup";
@@ -57,6 +56,8 @@ void CQvMenu_Component::load_IndexGroup(const std::string& utf8Json) {
                 else groups_.push_back(std::move(group));
             }
         }
+    } catch (const pt::json_parser_error& e) {
+        plat::softFailure("indicator menu", e.what());
     } catch (const pt::ptree_error&) {
         // A malformed document keeps the groups completed before the fault.
     }

@@ -18,8 +18,10 @@
 #include "feedgate/api/commodity_records.h"
 #include "fund_flow_services.h"
 #include "qvutility.h"
+#include "text/property_tree_json.h"
 #include "text/text.h"
 #include "ui/message.h"
+#include "ui/soft_check.h"
 #include "ui/window.h"
 #include "url_file.h"
 
@@ -222,9 +224,9 @@ bool parse_FundFlowText(const std::string& text, int kind, std::vector<stFundFlo
     if (answer.empty()) return false;
     boost::property_tree::ptree root;
     try {
-        std::istringstream in(answer);
-        boost::property_tree::read_json(in, root);
-    } catch (const boost::property_tree::json_parser_error&) {
+        plat::json::readPropertyTree(answer, root, "fund-flow answer");
+    } catch (const boost::property_tree::json_parser_error& e) {
+        plat::softFailure("fund flow", e.what());
         return false;
     }
     static const char* const kFields[] = {"NetInflow", "SupperIn",  "BigIn",    "SmallIn",  "TinyIn",

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cwchar>
-#include <sstream>
 
-#include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
 #include "breakeven_data.h"
 #include "qvutility.h"
+#include "text/property_tree_json.h"
 #include "theme.h"
+#include "ui/soft_check.h"
 #include "ui/window.h"
 
 namespace {
@@ -87,9 +87,9 @@ int parse_BreakevenText(const std::string& text, std::map<int, std::vector<ViewR
     if (text.empty()) return 1;
     boost::property_tree::ptree root;
     try {
-        std::istringstream in(text);
-        boost::property_tree::read_json(in, root);
-    } catch (const boost::property_tree::ptree_error&) {
+        plat::json::readPropertyTree(text, root, "breakeven answer");
+    } catch (const boost::property_tree::ptree_error& e) {
+        plat::softFailure("breakeven", e.what());
         return 2;
     }
     groups.clear();

@@ -1,13 +1,13 @@
 #include "quantcore/data/cloud/cloud_index_group_mgr.h"
 
 #include <ctime>
-#include <sstream>
 
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
 #include "quantcore/data/cloud/cloud_index_mgr.h"
 #include "qvutility.h"
+#include "text/property_tree_json.h"
 #include "text/text.h"
 
 namespace pt = boost::property_tree;
@@ -21,8 +21,7 @@ void CloudIndexGroupMgr::invoke_index_group(const std::string& text) {
     st_cloud_index_group_item group;
     try {
         pt::wptree tree;
-        std::wistringstream in(plat::text::fromGbk(text));
-        pt::read_json(in, tree);
+        plat::json::readPropertyTree(plat::text::fromGbk(text), tree, "index group");
         group.index_group_id = plat::text::toGbk(tree.get<std::wstring>(L"index_group_id"));
         group.index_group_name = tree.get<std::wstring>(L"index_group_name");
         group.index_group_type = tree.get<int32_t>(L"index_group_type");
@@ -38,6 +37,9 @@ void CloudIndexGroupMgr::invoke_index_group(const std::string& text) {
             item.indexclass = node.get<int32_t>(L"indexclass");
             if (!name.empty()) group.indexs.push_back(item);
         }
+    } catch (const pt::json_parser_error& e) {
+        g_write_log(true, ".di.err", std::string("CloudIndexGroupMgr: ") + e.what() + "\r\n");
+        return;
     } catch (const std::exception&) {
         return;
     }
