@@ -20,7 +20,9 @@
 #include "quantcore/data/formula_settings.h"
 #include "quantcore/store/archive_io.h"
 #include "quantcore/store/formula_tree.h"
+#include "qvutility.h"
 #include "system/atomic_file.h"
+#include "text/property_tree_json.h"
 #include "text/property_tree_xml.h"
 #include "text/text.h"
 
@@ -134,7 +136,9 @@ bool CloudIndexMgr::parse_date(const std::string& text, int64_t& midnight) {
 std::string CloudIndexMgr::file_name_of(const std::string& url) {
     const auto cut = url.find_last_of("/\\:");
     const std::string name = cut == std::string::npos ? url : url.substr(cut + 1);
-    if (name.empty() || name == "." || name == "..") return {};
+    // The folder's own files, and the hidden temporaries they are written
+    // through, are never an index file's name.
+    if (name.empty() || name.front() == '.' || name == "config.ini" || name == "indexs.json") return {};
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7F) return {};
     return name;
@@ -151,8 +155,7 @@ void CloudIndexMgr::load_index_info() {
     if (!readFile(path, bytes)) return;
     pt::wptree tree;
     try {
-        std::wistringstream in(plat::text::fromGbk(bytes));
-        pt::read_json(in, tree);
+        plat::json::readPropertyTree(plat::text::fromGbk(bytes), tree, path);
         const pt::wptree& list = tree.get_child(L"indexs");
         for (const auto& [key, node] : list) {
             st_cloud_index_info info;
@@ -163,6 +166,8 @@ void CloudIndexMgr::load_index_info() {
             std::lock_guard lock(m_catalogueLock);
             m_catalogue.emplace(info.name, info);
         }
+    } catch (const pt::json_parser_error& e) {
+        g_write_log(true, ".di.err", std::string("CloudIndexMgr: ") + e.what() + "\r\n");
     } catch (const std::exception&) {
         // Entries read before the error stay.
     }

@@ -63,7 +63,9 @@ public:
     // parse.
     static bool parse_date(const std::string& text, int64_t& midnight);
     // The last component of a URL as a file name of the save folder; empty
-    // when it is empty, "." or "..", or holds a control character.
+    // when it is empty, hidden (".", ".." among them), names one of the
+    // folder's own files ("config.ini", "indexs.json") or holds a control
+    // character.
     static std::string file_name_of(const std::string& url);
 
 private:

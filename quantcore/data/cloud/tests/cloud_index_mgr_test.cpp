@@ -175,7 +175,9 @@ TEST(CatalogueText, DatesAndFileNames) {
     }
     const std::pair<const char*, const char*> names[] = {
         {"http://h/x/macd.fal", "macd.fal"}, {"http://h/x/", ""},      {"http://h/..", ""},
-        {"http://h/.", ""},                  {"c:\\dir\\a.fal", "a.fal"}, {"http://h/a\x01.fal", ""}};
+        {"http://h/.", ""},                  {"c:\\dir\\a.fal", "a.fal"}, {"http://h/a\x01.fal", ""},
+        // The save folder's own files and their temporaries.
+        {"http://h/x/config.ini", ""},       {"http://h/x/indexs.json", ""},  {"http://h/x/.indexs.json.tmpAb12", ""}};
     for (auto [url, name] : names) EXPECT_EQ(CloudIndexMgr::file_name_of(url), name) << url;
 }
 
