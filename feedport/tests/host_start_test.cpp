@@ -75,20 +75,33 @@ TEST_F(HostStart, ProgramThatCannotServeEndsTheWait) {
 
 // A program closing on a stop signal (a log-out signals every program at
 // once, the host too) starts no host: one started by the close would
-// outlive the session. In a child process, whose stop signal ends nothing
-// else of the suite.
+// outlive the session. So also while the signal waits for a thread to take
+// it, as it does on a loaded machine until the thread the kernel chose
+// runs: here every thread holds it off. In a child process, whose stop
+// signal ends nothing else of the suite.
 TEST_F(HostStart, NoHostIsStartedOnceAStopSignalCame) {
-    EXPECT_EXIT(
-        {
-            HostLauncher launcher(string2wstring(kPipeName));
-            launcher.setProgram(host());
-            if (plat::sys::stopSignalPipe() < 0) std::_Exit(2);
-            ::raise(SIGTERM);
-            const bool started = launcher.startAhead();
-            const bool served = launcher.ensureServed();
-            std::_Exit(!started && !served && launcher.starts() == 0 && startedHosts().empty() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    for (const bool waiting : {false, true}) {
+        SCOPED_TRACE(waiting ? "waiting for a thread" : "handled");
+        EXPECT_EXIT(
+            {
+                HostLauncher launcher(string2wstring(kPipeName));
+                launcher.setProgram(host());
+                if (plat::sys::stopSignalPipe() < 0) std::_Exit(2);
+                if (waiting) {
+                    sigset_t term;
+                    sigemptyset(&term);
+                    sigaddset(&term, SIGTERM);
+                    ::pthread_sigmask(SIG_BLOCK, &term, nullptr);
+                    ::kill(::getpid(), SIGTERM);
+                } else {
+                    ::raise(SIGTERM);
+                }
+                const bool started = launcher.startAhead();
+                const bool served = launcher.ensureServed();
+                std::_Exit(!started && !served && launcher.starts() == 0 && startedHosts().empty() ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 // A host slow to serve, as on a loaded machine, is waited for by its

@@ -205,8 +205,9 @@ int stopSignalPipe();
 // The number of the stop signal waiting in the pipe; 0 when none is.
 int readStopSignal();
 // True once a stop signal came to a program that asked for the pipe: its
-// close has begun, whether or not its loop has read the pipe yet. Any
-// thread may ask (a worker about to start another program, say).
+// close has begun, whether or not its loop has read the pipe yet; true also
+// while a stop signal sent to the process waits for a thread to take it.
+// Any thread may ask (a worker about to start another program, say).
 bool stopSignalCame();
 
 // ---- Crash reports -------------------------------------------------------

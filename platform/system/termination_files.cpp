@@ -151,7 +151,23 @@ int stopSignalPipe() {
     return stopReadEnd;
 }
 
-bool stopSignalCame() { return stopSignalled.load(std::memory_order_acquire); }
+bool stopSignalCame() {
+    if (stopSignalled.load(std::memory_order_acquire)) return true;
+    // A signal sent to the process waits for the thread the kernel chose to
+    // take it, which on a loaded machine may run long after the signal
+    // came. Blocked here for a moment, a waiting one shows in this thread's
+    // pending set; unblocked again, it is taken by this thread, whose
+    // handler notes it before the call returns.
+    sigset_t stops, old, pending;
+    sigemptyset(&stops);
+    for (int signal : kStopSignals) sigaddset(&stops, signal);
+    if (::pthread_sigmask(SIG_BLOCK, &stops, &old) != 0) return stopSignalled.load(std::memory_order_acquire);
+    bool waiting = false;
+    if (::sigpending(&pending) == 0)
+        for (int signal : kStopSignals) waiting = waiting || sigismember(&pending, signal) == 1;
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return waiting || stopSignalled.load(std::memory_order_acquire);
+}
 
 int readStopSignal() {
     if (stopReadEnd < 0) return 0;
