@@ -1,10 +1,7 @@
 // ZerlServerManager::Refresh: the service list over HTTP.
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <mutex>
+#include <string>
 #include <system_error>
-#include <unistd.h>
 
 #include <curl/curl.h>
 
@@ -22,8 +19,14 @@ constexpr const char* kUserAgent =
 constexpr long kTransferLimitMs = 30000;
 constexpr long kMaxListBytes = 16 * 1024 * 1024;
 
-size_t writeToFile(char* data, size_t size, size_t count, void* file) {
-    return std::fwrite(data, size, count, static_cast<std::FILE*>(file)) * size;
+// Refuses (ends the transfer) past kMaxListBytes, whether or not the answer
+// said its length.
+size_t collect(char* data, size_t size, size_t count, void* body) {
+    auto* text = static_cast<std::string*>(body);
+    const size_t bytes = size * count;
+    if (text->size() + bytes > static_cast<size_t>(kMaxListBytes)) return 0;
+    text->append(data, bytes);
+    return bytes;
 }
 
 // "host:port:address" for CURLOPT_RESOLVE, or empty when the host cannot be
@@ -57,10 +60,11 @@ bool ZerlServerManager::Refresh(const std::filesystem::path& file, int version) 
                             "&buildno=1&brokerid=QvZerldriver2";
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
-    // The stored list is replaced only by a complete, well-formed answer.
-    const auto temp = file.parent_path() / (file.filename().string() + ".part-" + std::to_string(::getpid()));
-    std::FILE* out = std::fopen(temp.string().c_str(), "wb");
-    if (!out) return false;
+    // The answer is kept in memory (it is at most kMaxListBytes) and the
+    // stored list is replaced only by a complete, well-formed one, written
+    // aside and renamed: a transfer cut short, by a kill too, leaves no file
+    // that the start's sweep of interrupted saves would not know.
+    std::string xml;
 
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -71,8 +75,8 @@ bool ZerlServerManager::Refresh(const std::filesystem::path& file, int version) 
         curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeToFile);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &xml);
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kTransferLimitMs);
         curl_easy_setopt(curl, CURLOPT_MAXFILESIZE, kMaxListBytes);
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -84,8 +88,7 @@ bool ZerlServerManager::Refresh(const std::filesystem::path& file, int version) 
             if (!entry.empty()) {
                 resolve = curl_slist_append(nullptr, entry.c_str());
                 curl_easy_setopt(curl, CURLOPT_RESOLVE, resolve);
-                std::fflush(out);
-                if (ftruncate(fileno(out), 0) == 0) std::rewind(out);
+                xml.clear();
                 rc = curl_easy_perform(curl);
             }
         }
@@ -93,11 +96,8 @@ bool ZerlServerManager::Refresh(const std::filesystem::path& file, int version) 
         curl_easy_cleanup(curl);
         curl_slist_free_all(resolve);
     }
-    const bool written = std::fclose(out) == 0;
-    bool ok = rc == CURLE_OK && status == 200 && written;
+    bool ok = rc == CURLE_OK && status == 200;
     if (ok) {
-        std::ifstream in(temp, std::ios::binary);
-        const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::map<int, std::unique_ptr<ZerlServer>> servers;
         std::map<std::string, std::unique_ptr<ZerlService>> services;
         std::string error;
@@ -106,9 +106,7 @@ bool ZerlServerManager::Refresh(const std::filesystem::path& file, int version) 
             WriteLog("[E] %d %s(%d): downloaded service list refused: %s", 0, "ZerlServerManager::Refresh",
                      __LINE__, error.c_str());
     }
-    if (ok) ok = plat::sys::commitFile(temp, file);
-    if (!ok) std::filesystem::remove(temp, ec);
-    return ok;
+    return ok && plat::sys::writeFileAtomically(file, xml);
 }
 
 }  // namespace zerl

@@ -11,6 +11,7 @@
 
 #include "datahelpers/qvlog.h"
 #include "iocp_reactor.h"
+#include "system/atomic_file.h"
 #include "text/xml_text.h"
 #include "zerl_settings.h"
 
@@ -112,6 +113,8 @@ ZerlServerManager::~ZerlServerManager() {
 int ZerlServerManager::Load() {
     Clear();
     const auto file = ZerlConfigFolder() / "service.xml";
+    // What a refresh cut short by a kill in an earlier run left.
+    plat::sys::removeStaleTemporaries(file.parent_path());
     Refresh(file, 0);
     Parse(file);
     return 1;

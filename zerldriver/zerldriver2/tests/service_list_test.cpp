@@ -1,3 +1,11 @@
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "../../tests/test_home.h"
@@ -123,6 +131,7 @@ class ServiceListDownload : public ServiceList {
 protected:
     void SetUp() override {
         http.route("GET", "/server_v4/serverlist_lumazerl.php", [this](const testkit::HttpRequest& r) {
+            if (beforeAnswer) beforeAnswer();
             testkit::HttpResponse response;
             response.status = status;
             response.body = body;
@@ -137,6 +146,7 @@ protected:
     int status = 200;
     std::string body;
     std::map<std::string, std::string> query;
+    std::function<void()> beforeAnswer;  // on the server's thread
 };
 
 TEST_F(ServiceListDownload, GoodAnswerReplacesTheStoredList) {
@@ -178,4 +188,32 @@ TEST_F(ServiceListDownload, FailedOrBrokenAnswerKeepsTheStoredList) {
     int files = 0;
     for (auto& e : std::filesystem::directory_iterator(home.folder())) files += e.is_regular_file();
     EXPECT_EQ(files, 2);  // settings.xml and service.xml
+}
+
+// A host killed while the list comes, or while it is written, leaves no
+// file the driver's start does not sweep: the answer is held in memory
+// until it is whole, and the write's temporary is swept at the next start.
+TEST_F(ServiceListDownload, ATransferCutShortLeavesNothingTheStartDoesNotSweep) {
+    body = std::string("<Zerl V=\"2\">") + kServers + "</Zerl>";
+    std::promise<void> asked, answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    beforeAnswer = [&] {
+        asked.set_value();
+        answered.wait();
+    };
+    std::thread refresh([&] { manager.Refresh(home.file("service.xml"), 0); });
+    asked.get_future().wait();
+    std::vector<std::string> during;
+    for (auto& e : std::filesystem::directory_iterator(home.folder())) during.push_back(e.path().filename().string());
+    answer.set_value();
+    refresh.join();
+    beforeAnswer = nullptr;
+    EXPECT_EQ(during, std::vector<std::string>{"settings.xml"}) << "while the list comes";
+
+    const auto stale = home.file(".service.xml.talvor-tmp-Ab12Cd");
+    home.write(".service.xml.talvor-tmp-Ab12Cd", "<Zerl V=\"2\">");
+    std::filesystem::last_write_time(stale, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    manager.Load();
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_EQ(home.read("service.xml"), body);
 }
