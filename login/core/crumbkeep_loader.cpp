@@ -56,7 +56,7 @@ bool HandOverCookies(const std::filesystem::path& installFolder, const stCookieI
         store.Set(c.domain, c.path, c.secure, c.httpOnly, expiry, c.name, c.value);
     }
     store.Close();
-    launcherLog().Write(L"成功调用Crumbkeep.dll, Count=%d", count);
+    launcherLog().Write(L"成功调用libCrumbkeep.so, Count=%d", count);
     return true;
 }
 

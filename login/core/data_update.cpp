@@ -43,9 +43,9 @@ bool ApplyDataArchive(const std::filesystem::path& library, const std::string& a
             return false;
         }
         fini();  // the next data call connects again
-        launcherLog().Write(L"处理盘前数据完成，成功调用Feedport.dll\n");
+        launcherLog().Write(L"处理盘前数据完成，成功调用libFeedport.so\n");
     } catch (...) {
-        launcherLog().Write(L"调用Feedport.dll出现异常");
+        launcherLog().Write(L"调用libFeedport.so出现异常");
     }
     return applied;
 }

@@ -81,7 +81,7 @@ bool StartMainProgram(const std::filesystem::path& installFolder, std::int64_t w
     if (ahead && !handed) ahead->endUnused();
     if (!handed) process.setEnvironment(MainProgramEnvironment(std::getenv("GLIBC_TUNABLES")));
     const bool started = handed || process.start(arguments, installFolder);
-    launcherLog().Write(started ? L"启动Talvor.exe成功" : L"启动Talvor.exe失败");
+    launcherLog().Write(started ? L"启动Talvor成功" : L"启动Talvor失败");
     return started;
 }
 

@@ -404,6 +404,12 @@ int HttpRequestWithCookies(const std::string& url, const stHttpConnection& conne
     setLastError("");
     const std::string temp = folderOf(cookieJar) + "/qirvo_temp.$$$";
     ensurePrivateFile(temp);
+    // The answer is the caller's once read (it may hold the user's
+    // tickets): the file goes however the exchange ends.
+    struct RemovedAfter {
+        const std::string& path;
+        ~RemovedAfter() { ::unlink(path.c_str()); }
+    } removed{temp};
     if (!cookieJar.empty()) ensurePrivateFile(cookieJar);
     std::FILE* file = std::fopen(temp.c_str(), "wb");
     Request r{Kind::Cookies, url, connection};

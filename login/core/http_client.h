@@ -75,7 +75,8 @@ static_assert(sizeof(stCookieItem) == 128 + 1 + 1 + 128 + 1 + 8 + 1024 + 1024);
 bool ParseCookieLine(const std::string& line, stCookieItem& out);
 
 // The reply body goes through the temporary file "qirvo_temp.$$$" beside
-// the cookie jar (mode 0600); the jar is read and written by the engine.
+// the cookie jar (mode 0600), removed when the call returns; the jar is
+// read and written by the engine.
 // `count` goes in as the table's room and comes back as the records filled.
 // A non-empty `form` (application/x-www-form-urlencoded) is posted; else
 // the request is a GET. The answer may hold kAnswerBytes and the request

@@ -73,11 +73,12 @@ TEST_F(HttpClientTest, AccountLoginWritesTokenFilesAndCookies) {
     EXPECT_EQ(token.GetUserName(), kAccountUtf8);
     EXPECT_EQ(token.GetLoginStateCookie(), "LSC");
     EXPECT_EQ(token.GetSnapCookie(), "SNC");
-    for (const char* name : {"token.dat", "token.tmp", "qirvo_cookie.jar", "qirvo_temp.$$$"}) {
+    for (const char* name : {"token.dat", "token.tmp", "qirvo_cookie.jar"}) {
         struct stat st {};
         ASSERT_EQ(::stat((dir_ / name).c_str(), &st), 0) << name;
         EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
     }
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "qirvo_temp.$$$")) << "the answer's file goes once it is read";
 }
 
 TEST_F(HttpClientTest, RejectedAndUnreachableLoginsGiveTheirTexts) {

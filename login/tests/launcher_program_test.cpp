@@ -104,7 +104,7 @@ TEST_F(LauncherProgramTest, SignsInAndHandsOverToTheMainProgramWhichClosesIt) {
     EXPECT_EQ(CTokenReader(install_ / "token.dat").GetUserName(), "zhang");
     std::ifstream log(install_ / "Talvor.log");
     const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("\xCA\xD5\xB5\xBDWM_CLOSE"), std::string::npos);  // 收到WM_CLOSE, in GBK
+    EXPECT_NE(text.find("\xCA\xD5\xB5\xBD\xB9\xD8\xB1\xD5\xCF\xFB\xCF\xA2"), std::string::npos);  // 收到关闭消息, in GBK
     EXPECT_EQ(text.find("secret"), std::string::npos);  // the password never reaches the log
     // The host the launcher started goes on for the main program.
     EXPECT_EQ(testkit::livingChildren("Feedhost").size(), 1u) << "the data host ended with the launcher";

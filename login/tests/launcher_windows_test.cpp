@@ -751,7 +751,7 @@ TEST_F(LauncherWindowsTest, ASilentPassportKeepsTheDialogResponsiveAndCancellabl
 }
 
 // A passport whose answer never ends: the launcher takes a few kilobytes,
-// tells the user, and writes no more than that to disk.
+// tells the user, and keeps none of it on disk.
 TEST_F(LauncherWindowsTest, AnEndlessPassportAnswerIsCutAndShowsASentence) {
     testkit::HostilePeer endless(testkit::HostilePeer::Mode::EndlessBody);
     ASSERT_TRUE(endless.start());
@@ -759,8 +759,7 @@ TEST_F(LauncherWindowsTest, AnEndlessPassportAnswerIsCutAndShowsASentence) {
     EXPECT_EQ(runAutoLoginUntilABox(), plat::IDCANCEL);
     EXPECT_EQ(boxes_, std::vector<std::wstring>{login::kUnreadableReplyText});
     EXPECT_EQ(endless.connections(), 1) << "another way to the same server answers the same";
-    std::error_code ec;
-    EXPECT_LE(fs::file_size(install_ / "qirvo_temp.$$$", ec), kAnswerBytes);
+    EXPECT_FALSE(fs::exists(install_ / "qirvo_temp.$$$"));
     EXPECT_FALSE(fs::exists(install_ / "token.dat"));
 }
 

@@ -159,7 +159,7 @@ plat::LResult CUpdateDlg::handleMessage(plat::Message& m) {
             return 0;
         case plat::WM_CLOSE:
             // The main program closes the data-mode window this way.
-            launcherLog().Write(L"收到WM_CLOSE");
+            launcherLog().Write(L"收到关闭消息");
             endDialog(plat::IDOK);
             return 0;
         case plat::WM_SYSCOMMAND:
