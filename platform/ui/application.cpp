@@ -7,16 +7,19 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
+#include <QPixmap>
 #include <QWindow>
 
 #include "app_focus.h"
 #include "font_internal.h"
+#include "image_internal.h"
 #include "internal.h"
 #include "key_filter_internal.h"
 #include "message.h"
@@ -210,6 +213,10 @@ void Application::quit(int code) {
 }
 
 bool Application::isUiThread() { return detail::isUiThread(); }
+
+void Application::setWindowIcon(const Image& icon) {
+    QApplication::setWindowIcon(icon.isNull() ? QIcon() : QIcon(QPixmap::fromImage(icon.impl().image)));
+}
 
 bool applicationActive() { return g_active; }
 

@@ -14,6 +14,8 @@
 
 namespace plat {
 
+class Image;
+
 class Application {
 public:
     struct Options {
@@ -40,6 +42,10 @@ public:
     // the modal loops that run later are not affected.
     static void quit(int code = 0);
     static bool isUiThread();
+    // The icon the desktop shows for the program's windows that set none of
+    // their own (their title bars, the task switcher); a null picture is
+    // no icon.
+    static void setWindowIcon(const Image& icon);
     // Runs `task` on the UI thread after the messages pending now (any
     // thread may call it): for work that must wait until the current
     // message is over, such as a window object deleting itself.

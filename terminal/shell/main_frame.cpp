@@ -70,6 +70,8 @@ bool CMainFrame::Create(const plat::Rect& rect, std::unique_ptr<MainTabControlle
     hooks_ = std::move(hooks);
     tab_ = std::move(tab);
     settingsFile_ = fs::path(CQvPathMgr::Instance().GetSysDataPath()) / "talvor.ini";
+    // The desktop shows the tray's picture on the program's windows too.
+    plat::Application::setWindowIcon(trayIcon());
     if (!create(nullptr, rect, plat::ws::Frameless, kMainTitle)) return false;
     // The tab strip, the view and the status bar cover the frame but for a
     // one-pixel edge: a picture of its own would be a screen's worth of

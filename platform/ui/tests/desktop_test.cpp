@@ -5,10 +5,18 @@
 #include <algorithm>
 #include <cwchar>
 
+#include <QColor>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include "test_app.h"
+#include "ui/application.h"
+#include "ui/canvas.h"
+#include "ui/image.h"
 #include "ui/font.h"
 #include "ui/window.h"
 
@@ -91,6 +99,29 @@ TEST(DesktopServices, FlashingLastsUntilStoppedOrActivated) {
     EXPECT_TRUE(test::pumpUntil([&] { return !a.isFlashing(); })) << "activation ends it";
     a.destroy();
     b.destroy();
+}
+
+// The program's icon is what the desktop shows on its windows' title bars
+// and in its task switcher, for windows made before it was set too.
+TEST(DesktopServices, TheProgramsIconShowsOnItsWindows) {
+    test::app();
+    Window before;
+    ASSERT_TRUE(before.create(nullptr, Rect::fromSize(0, 0, 200, 100), ws::Visible));
+    Image icon(32, 32);
+    {
+        Canvas c(icon);
+        c.fillRect(Rect{0, 0, 32, 32}, rgb(30, 60, 180));
+    }
+    Application::setWindowIcon(icon);
+    Window after;
+    ASSERT_TRUE(after.create(nullptr, Rect::fromSize(300, 0, 200, 100), ws::Visible));
+    for (Window* w : {&before, &after}) {
+        const QImage shown = w->nativeWidget()->window()->windowHandle()->icon().pixmap(32, 32).toImage();
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(shown.pixelColor(16, 16), QColor(30, 60, 180));
+    }
+    Application::setWindowIcon(Image());
+    EXPECT_TRUE(after.nativeWidget()->window()->windowHandle()->icon().isNull());
 }
 
 TEST(DesktopServices, FontFamiliesListTheInstalledFaces) {
