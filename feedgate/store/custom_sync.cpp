@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "datahelpers/json.h"
@@ -72,6 +73,53 @@ std::string joinCodes(const std::vector<std::uint32_t>& codes) {
         out += std::to_string(codes[i]);
     }
     return out;
+}
+
+// Texts of the synchronisation (the difference, the server's replies) are
+// narrow text in the system code page; the logs are UTF-8.
+std::string forLog(const std::string& narrow) { return fgstore::narrowToUtf8(narrow); }
+
+// The name (UTF-8) of the first of the user's groups that the server's
+// state lacks, or holds without all of its stocks; none when it holds them
+// all. A group the server knows is found by its server id, a new one by its
+// place.
+std::optional<std::string> lackedLocalGroup(fgstore::Database& db, const std::string& user, JsonNode* groups) {
+    auto q = db.prepare(
+        "select a.fld_Blockid, a.fld_Block_Name, a.fld_Groupid, b.fld_ID from block_info a left join block_code_info b "
+        "on b.fld_Blockid = a.fld_Blockid and b.fld_User = a.fld_User where a.fld_Blockid < 4096 and a.fld_User = ?;",
+        {user});
+    while (q.step()) {
+        const std::int64_t gid = q.getInt64(0) - 1, groupid = q.getInt64(2);
+        JsonNode* match = nullptr;
+        for (unsigned i = 0; i < JsonChildCount(groups) && !match; ++i) {
+            JsonNode* g = JsonChildAt(groups, i);
+            if (groupid != 0 ? JsonAsInt(JsonChildByName(g, "groupid")) == groupid
+                             : JsonAsInt(JsonChildByName(g, "gid")) == gid)
+                match = g;
+        }
+        bool held = match != nullptr;
+        if (match && !q.isNull(3)) {
+            held = false;
+            JsonNode* codes = JsonChildByName(match, "code");
+            for (unsigned j = 0; j < JsonChildCount(codes) && !held; ++j)
+                held = JsonAsInt(JsonChildAt(codes, j)) == q.getInt64(3);
+        }
+        if (!held) return q.getText(1);
+    }
+    return std::nullopt;
+}
+
+// Empties the user's baseline: the next difference sends every group and
+// stock of the user's as added.
+bool forgetBaseline(fgstore::Database& db, const std::string& user) {
+    try {
+        fgstore::runBatch(db, {{"delete from block_code_info_bak where fld_User=? and fld_Blockid < 4096;", {user}},
+                               {"delete from block_info_bak where fld_User=? and fld_Blockid < 4096;", {user}}});
+        return true;
+    } catch (const DbError& e) {
+        fgstore::logError(std::string("CStaticDataMgr::CheckCustomCommodityUpdate, ") + e.what() + "\r\n");
+        return false;
+    }
 }
 
 }  // namespace
@@ -172,7 +220,7 @@ bool CStaticDataMgr::UploadCustomCommodity() {
     const auto urls = ReadStringTable("CustomCommodityInterfaceURL", false);
     if (urls.size() < 2) return false;
     const std::string text = wstring2string(m_difference);
-    if (m_writeLog) fgstore::logInfo("UploadCustomCommodity, req, " + text + "\r\n");
+    if (m_writeLog) fgstore::logInfo("UploadCustomCommodity, req, " + forLog(text) + "\r\n");
     std::string cookie;
     {
         GuardedLock<qvmutex> g(m_userLock);
@@ -184,7 +232,7 @@ bool CStaticDataMgr::UploadCustomCommodity() {
         fgstore::logError("CStaticDataMgr::UploadCustomCommodity, PostURLData failed, " + urls[1] + "\r\n");
         return false;
     }
-    if (m_writeLog) fgstore::logInfo("UploadCustomCommodity, resp, " + reply + "\r\n");
+    if (m_writeLog) fgstore::logInfo("UploadCustomCommodity, resp, " + forLog(reply) + "\r\n");
     if (reply.empty()) return false;
     Json doc(reply);
     if (!doc.root) return false;
@@ -195,7 +243,8 @@ bool CStaticDataMgr::UploadCustomCommodity() {
         m_uploadTime = now();
         return true;
     }
-    if (success == 0) fgstore::logError("CStaticDataMgr::UploadCustomCommodity, Message = 0, " + text + "\r\n");
+    if (success == 0)
+        fgstore::logError("CStaticDataMgr::UploadCustomCommodity, Message = 0, " + forLog(text) + "\r\n");
     return false;
 }
 
@@ -219,7 +268,7 @@ bool CStaticDataMgr::BackupClientTables() {
 
 bool CStaticDataMgr::CheckCustomCommodityUpdate(bool periodic) {
     try {
-        const Versions local = readVersions(*this);
+        Versions local = readVersions(*this);
         if (periodic) {
             const std::int64_t t = now();
             if (local.counter == 0) return false;
@@ -231,83 +280,103 @@ bool CStaticDataMgr::CheckCustomCommodityUpdate(bool periodic) {
         }
         const auto urls = ReadStringTable("CustomCommodityInterfaceURL", false);
         if (urls.size() < 5) return false;
-        bool uploaded = false;
-        if (FindDifference()) {
-            fgstore::logError("CStaticDataMgr::CheckCustomCommodityUpdate, begin\r\n");
-            if (!UploadCustomCommodity()) return false;
-            uploaded = true;
-        }
-        std::string cookie;
-        {
-            GuardedLock<qvmutex> g(m_userLock);
-            cookie = m_user.cookie;
-        }
-        std::string reply;
-        auto& get = fgstore::storeServices().getURLData;
-        if (!get || !get(cookie, reply, urls[0], 10000)) {
-            fgstore::logError("CStaticDataMgr::CheckCustomCommodityUpdate, GetURLData failed, " + urls[0] + "\r\n");
-            return false;
-        }
-        if (m_writeLog) fgstore::logInfo("CheckCustomCommodityUpdate," + reply + "\r\n");
-        Json doc(reply);
-        const int kind = JsonKindOf(doc.root);
-        if (kind != kJsonArray && kind != kJsonObject) return false;
-        const std::string serverText = jsonText(JsonChildByName(doc.root, "stockno"));
-        const std::uint64_t server = std::strtoull(serverText.c_str(), nullptr, 10);
-        if (server > local.version) {
-            fgstore::logError("CStaticDataMgr::CheckCustomCommodityUpdate(sver > lver), " + reply + ", \r\n");
-            // Local edits that did not reach the server are never dropped.
-            if (local.counter > 0 && !uploaded) {
-                fgstore::logError("CStaticDataMgr::CheckCustomCommodityUpdate, local changes not uploaded\r\n");
+        for (bool resent = false;; resent = true) {
+            bool uploaded = false;
+            if (FindDifference()) {
+                fgstore::logError("CStaticDataMgr::CheckCustomCommodityUpdate, begin\r\n");
+                if (!UploadCustomCommodity()) return false;
+                uploaded = true;
+            }
+            std::string cookie;
+            {
+                GuardedLock<qvmutex> g(m_userLock);
+                cookie = m_user.cookie;
+            }
+            std::string reply;
+            auto& get = fgstore::storeServices().getURLData;
+            if (!get || !get(cookie, reply, urls[0], 10000)) {
+                fgstore::logError("CStaticDataMgr::CheckCustomCommodityUpdate, GetURLData failed, " + urls[0] + "\r\n");
                 return false;
             }
-            JsonNode* groups = JsonChildByName(doc.root, "stockdata");
-            if (JsonChildCount(groups) == 0) return false;
-            const std::string u = fgstore::narrowToUtf8(UserName());
-            std::vector<BoundSql> batch = {
-                {"delete from block_code_info where fld_User=? and fld_Blockid < 4096;", {u}},
-                {"delete from block_info where fld_Blockid != 1 and fld_User=? and fld_Blockid < 4096;", {u}}};
-            for (unsigned i = 0; i < JsonChildCount(groups); ++i) {
-                JsonNode* g = JsonChildAt(groups, i);
-                const std::int64_t k = JsonAsInt(JsonChildByName(g, "gid")) + 1;
-                const std::int64_t sort = JsonAsInt(JsonChildByName(g, "gsort"));
-                const std::int64_t group = JsonAsInt(JsonChildByName(g, "groupid"));
-                const std::string name = fgstore::narrowToUtf8(jsonText(JsonChildByName(g, "gname")));
-                if (k == 1)
-                    batch.push_back({"update block_info set fld_Groupid = ? where fld_Blockid = 1 and fld_User = ?;", {group, u}});
-                else
-                    batch.push_back({"insert into block_info values(?,'',?,NULL,?,?,?);", {k, name, sort, u, group}});
-                JsonNode* codes = JsonChildByName(g, "code");
-                for (unsigned j = 0; j < JsonChildCount(codes); ++j) {
-                    const std::int64_t c = JsonAsInt(JsonChildAt(codes, j));
-                    if (c != 0)
-                        batch.push_back({"insert into block_code_info values(?,?,?,?,?);",
-                                         {k, c, static_cast<std::int64_t>(j), u, group}});
+            if (m_writeLog) fgstore::logInfo("CheckCustomCommodityUpdate," + forLog(reply) + "\r\n");
+            Json doc(reply);
+            const int kind = JsonKindOf(doc.root);
+            if (kind != kJsonArray && kind != kJsonObject) return false;
+            const std::string serverText = jsonText(JsonChildByName(doc.root, "stockno"));
+            const std::uint64_t server = std::strtoull(serverText.c_str(), nullptr, 10);
+            if (server > local.version) {
+                fgstore::logError("CStaticDataMgr::CheckCustomCommodityUpdate(sver > lver), " + forLog(reply) + ", \r\n");
+                // Local edits that did not reach the server are never dropped.
+                if (local.counter > 0 && !uploaded) {
+                    fgstore::logError("CStaticDataMgr::CheckCustomCommodityUpdate, local changes not uploaded\r\n");
+                    return false;
                 }
+                JsonNode* groups = JsonChildByName(doc.root, "stockdata");
+                if (JsonChildCount(groups) == 0) return false;
+                // Right after this check has sent its changes, a state without
+                // a group or a stock the user holds is not the user's groups with
+                // those changes (a server that lost what it had agreed to): the
+                // replacement would delete what was just sent on top of it. The
+                // local groups are kept, and sent whole once more (against an
+                // empty baseline), so that the server holds them again.
+                if (uploaded && m_difference != L"[]") {
+                    auto db = g_dbmgr.GetClientDB();
+                    const auto lacked = db ? lackedLocalGroup(*db, fgstore::narrowToUtf8(UserName()), groups)
+                                           : std::nullopt;
+                    if (lacked) {
+                        fgstore::logError("CStaticDataMgr::CheckCustomCommodityUpdate, the server's state lacks the "
+                                          "group \"" + *lacked + "\" just sent, the local groups kept\r\n");
+                        if (resent || !forgetBaseline(*db, fgstore::narrowToUtf8(UserName()))) return false;
+                        local = readVersions(*this);
+                        continue;
+                    }
+                }
+                const std::string u = fgstore::narrowToUtf8(UserName());
+                std::vector<BoundSql> batch = {
+                    {"delete from block_code_info where fld_User=? and fld_Blockid < 4096;", {u}},
+                    {"delete from block_info where fld_Blockid != 1 and fld_User=? and fld_Blockid < 4096;", {u}}};
+                for (unsigned i = 0; i < JsonChildCount(groups); ++i) {
+                    JsonNode* g = JsonChildAt(groups, i);
+                    const std::int64_t k = JsonAsInt(JsonChildByName(g, "gid")) + 1;
+                    const std::int64_t sort = JsonAsInt(JsonChildByName(g, "gsort"));
+                    const std::int64_t group = JsonAsInt(JsonChildByName(g, "groupid"));
+                    const std::string name = fgstore::narrowToUtf8(jsonText(JsonChildByName(g, "gname")));
+                    if (k == 1)
+                        batch.push_back({"update block_info set fld_Groupid = ? where fld_Blockid = 1 and fld_User = ?;", {group, u}});
+                    else
+                        batch.push_back({"insert into block_info values(?,'',?,NULL,?,?,?);", {k, name, sort, u, group}});
+                    JsonNode* codes = JsonChildByName(g, "code");
+                    for (unsigned j = 0; j < JsonChildCount(codes); ++j) {
+                        const std::int64_t c = JsonAsInt(JsonChildAt(codes, j));
+                        if (c != 0)
+                            batch.push_back({"insert into block_code_info values(?,?,?,?,?);",
+                                             {k, c, static_cast<std::int64_t>(j), u, group}});
+                    }
+                }
+                int changed = 0;
+                try {
+                    auto db = g_dbmgr.GetClientDB();
+                    if (!db) return false;
+                    changed = fgstore::runBatch(*db, batch);
+                } catch (const DbError& e) {
+                    fgstore::logError(std::string("CStaticDataMgr::CheckCustomCommodityUpdate, ") + e.what() + "\r\n");
+                    return false;
+                }
+                if (changed <= 0) {
+                    fgstore::logError("CStaticDataMgr::CheckCustomCommodityUpdate, execDML error\r\n");
+                    return false;
+                }
+                BackupClientTables();
+                WriteStringTable("CustomCommodityConfigVersion", {serverText, "0"});
+                m_uploadTime = now();
+                UpdateCustomCommodityBuffer();
+                FireEventNotice(NOTICE_USER_BLOCK_CHANGED, 0, nullptr, std::string(), 0);
+                fgstore::logError("CStaticDataMgr::CheckCustomCommodityUpdate, s > l\r\n");
+                return true;
             }
-            int changed = 0;
-            try {
-                auto db = g_dbmgr.GetClientDB();
-                if (!db) return false;
-                changed = fgstore::runBatch(*db, batch);
-            } catch (const DbError& e) {
-                fgstore::logError(std::string("CStaticDataMgr::CheckCustomCommodityUpdate, ") + e.what() + "\r\n");
-                return false;
-            }
-            if (changed <= 0) {
-                fgstore::logError("CStaticDataMgr::CheckCustomCommodityUpdate, execDML error\r\n");
-                return false;
-            }
-            BackupClientTables();
-            WriteStringTable("CustomCommodityConfigVersion", {serverText, "0"});
-            m_uploadTime = now();
-            UpdateCustomCommodityBuffer();
-            FireEventNotice(NOTICE_USER_BLOCK_CHANGED, 0, nullptr, std::string(), 0);
-            fgstore::logError("CStaticDataMgr::CheckCustomCommodityUpdate, s > l\r\n");
+            if (server < local.version || local.counter > 0) return UploadCustomCommodity();
             return true;
         }
-        if (server < local.version || local.counter > 0) return UploadCustomCommodity();
-        return true;
     } catch (const std::exception& e) {
         fgstore::logError(std::string("CStaticDataMgr::CheckCustomCommodityUpdate, ") + e.what() + "\r\n");
         return false;
@@ -335,7 +404,7 @@ bool CStaticDataMgr::GetDefaultGrouplist(std::string user, std::uint32_t block) 
         fgstore::logError("CStaticDataMgr::GetDefaultGrouplist, PostURLData failed, " + urls[2] + "\r\n");
         return false;
     }
-    if (m_writeLog) fgstore::logInfo("GetDefaultGrouplist," + reply + "\r\n");
+    if (m_writeLog) fgstore::logInfo("GetDefaultGrouplist," + forLog(reply) + "\r\n");
     while (!reply.empty() && reply.front() == '(') reply.erase(0, 1);
     while (!reply.empty() && reply.front() == '[') reply.erase(0, 1);
     while (!reply.empty() && reply.back() == ')') reply.pop_back();

@@ -92,5 +92,8 @@ bool writeDemoPage(const std::filesystem::path& pageFolder, int width, int heigh
 
 // The marker seed() leaves once everything was written.
 inline constexpr const char* kSeededMarker = ".demo-seeded";
+// The demo custom-stock service's groups of every user, kept between runs
+// as the real service keeps them (a fresh seed starts them over).
+inline constexpr const char* kCustomStocksFile = ".demo-custom-stocks";
 
 }  // namespace testkit::demo

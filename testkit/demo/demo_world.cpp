@@ -425,6 +425,10 @@ bool DemoWorld::start() {
         return days;
     };
     ChartServiceRoutes(chart).addRoutes(http);
+    if (!peers->customStocks.keepIn(folder_ / kCustomStocksFile)) {
+        error_ = "cannot read the custom-stock service's groups in " + (folder_ / kCustomStocksFile).string();
+        return false;
+    }
     peers->customStocks.install(http);
     peers->indexGroups.addRoutes(http);
     peers->news.addRoutes(http);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <regex>
 
+#include <sqlite3.h>
+
 namespace testkit::seed {
 
 namespace {
@@ -19,6 +21,30 @@ std::vector<std::uint32_t> parseCodes(const std::string& text) {
     return codes;
 }
 
+// A database file closed with its handle.
+struct Sqlite {
+    sqlite3* db = nullptr;
+    ~Sqlite() { sqlite3_close(db); }
+    bool exec(const char* sql) const { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+};
+
+// A prepared statement finalized with its handle.
+struct Statement {
+    sqlite3_stmt* q = nullptr;
+    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &q, nullptr); }
+    ~Statement() { sqlite3_finalize(q); }
+    std::string text(int column) const {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(q, column));
+        return bytes ? std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(q, column))) : std::string();
+    }
+};
+
+std::string joinCodes(const std::vector<std::uint32_t>& codes) {
+    std::string text;
+    for (std::size_t i = 0; i < codes.size(); ++i) text += (i ? "," : "") + std::to_string(codes[i]);
+    return text;
+}
+
 HttpResponse json(std::string body) {
     HttpResponse r;
     r.headers["Content-Type"] = "application/json";
@@ -32,6 +58,97 @@ void CustomStockService::install(HttpServer& server) {
     server.route("GET", "/custom/state", [this](const HttpRequest& r) { return state(r); });
     server.route("POST", "/custom/upload", [this](const HttpRequest& r) { return upload(r); });
     server.route("POST", "/custom/default", [this](const HttpRequest& r) { return defaultList(r); });
+}
+
+bool CustomStockService::keepIn(std::filesystem::path file) {
+    std::lock_guard<std::mutex> g(lock_);
+    file_ = std::move(file);
+    std::error_code ec;
+    if (!std::filesystem::exists(file_, ec)) return saveLocked();
+    Sqlite kept;
+    if (sqlite3_open_v2(file_.c_str(), &kept.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return false;
+    std::map<std::string, State> users;
+    int next = nextGroupId_;
+    {
+        Statement q(kept.db, "select next_group_id from service;");
+        if (!q.q) return false;
+        if (sqlite3_step(q.q) == SQLITE_ROW) next = sqlite3_column_int(q.q, 0);
+    }
+    {
+        Statement q(kept.db, "select user, version from users;");
+        if (!q.q) return false;
+        while (sqlite3_step(q.q) == SQLITE_ROW)
+            users[q.text(0)].version = static_cast<std::uint64_t>(sqlite3_column_int64(q.q, 1));
+    }
+    {
+        Statement q(kept.db, "select user, gid, groupid, gsort, gname, codes from groups order by place;");
+        if (!q.q) return false;
+        while (sqlite3_step(q.q) == SQLITE_ROW) {
+            Group group;
+            group.gid = sqlite3_column_int(q.q, 1);
+            group.groupid = sqlite3_column_int(q.q, 2);
+            group.gsort = sqlite3_column_int(q.q, 3);
+            group.gname = q.text(4);
+            try {
+                group.codes = parseCodes(q.text(5));
+            } catch (const std::exception&) {
+                return false;  // not a list this service wrote
+            }
+            users[q.text(0)].groups.push_back(std::move(group));
+        }
+    }
+    for (auto& [user, state] : users) {
+        users_[user].version = state.version;
+        users_[user].groups = std::move(state.groups);
+    }
+    nextGroupId_ = next;
+    return true;
+}
+
+bool CustomStockService::saveLocked() const {
+    if (file_.empty()) return true;
+    // Written beside and renamed over: a run cut short leaves the last whole state.
+    std::filesystem::path fresh = file_;
+    fresh += ".new";
+    std::error_code ec;
+    std::filesystem::remove(fresh, ec);
+    {
+        Sqlite kept;
+        if (sqlite3_open(fresh.c_str(), &kept.db) != SQLITE_OK ||
+            !kept.exec("begin;"
+                       "create table service(next_group_id integer);"
+                       "create table users(user blob, version integer);"
+                       "create table groups(place integer, user blob, gid integer, groupid integer, gsort integer, "
+                       "gname blob, codes text);"))
+            return false;
+        Statement service(kept.db, "insert into service values(?);");
+        sqlite3_bind_int(service.q, 1, nextGroupId_);
+        if (sqlite3_step(service.q) != SQLITE_DONE) return false;
+        Statement user(kept.db, "insert into users values(?, ?);");
+        Statement group(kept.db, "insert into groups values(?, ?, ?, ?, ?, ?, ?);");
+        int place = 0;
+        for (const auto& [name, state] : users_) {
+            sqlite3_reset(user.q);
+            sqlite3_bind_blob(user.q, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(user.q, 2, static_cast<sqlite3_int64>(state.version));
+            if (sqlite3_step(user.q) != SQLITE_DONE) return false;
+            for (const Group& g : state.groups) {
+                const std::string codes = joinCodes(g.codes);
+                sqlite3_reset(group.q);
+                sqlite3_bind_int(group.q, 1, place++);
+                sqlite3_bind_blob(group.q, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_int(group.q, 3, g.gid);
+                sqlite3_bind_int(group.q, 4, g.groupid);
+                sqlite3_bind_int(group.q, 5, g.gsort);
+                sqlite3_bind_blob(group.q, 6, g.gname.data(), static_cast<int>(g.gname.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(group.q, 7, codes.c_str(), -1, SQLITE_TRANSIENT);
+                if (sqlite3_step(group.q) != SQLITE_DONE) return false;
+            }
+        }
+        if (!kept.exec("commit;")) return false;
+    }
+    std::filesystem::rename(fresh, file_, ec);
+    return !ec;
 }
 
 void CustomStockService::signIn(const std::string& loginStateCookie, const std::string& user) {
@@ -54,6 +171,7 @@ void CustomStockService::setState(const std::string& user, std::uint64_t version
     std::lock_guard<std::mutex> g(lock_);
     users_[user].version = version;
     users_[user].groups = std::move(groups);
+    saveLocked();
 }
 
 std::uint64_t CustomStockService::version(const std::string& user) const {
@@ -138,6 +256,7 @@ HttpResponse CustomStockService::upload(const HttpRequest& request) {
     s.uploads.push_back(difference);
     apply(s, difference);
     ++s.version;
+    saveLocked();
     return json("{\"success\":1,\"stockno\":\"" + std::to_string(s.version) + "\"}");
 }
 
@@ -147,8 +266,7 @@ HttpResponse CustomStockService::defaultList(const HttpRequest& request) {
         if (f.name == "username") user = f.body;
     std::lock_guard<std::mutex> g(lock_);
     const State& s = users_[user];
-    std::string codes;
-    for (std::size_t i = 0; i < s.defaultList.size(); ++i) codes += (i ? "," : "") + std::to_string(s.defaultList[i]);
+    const std::string codes = joinCodes(s.defaultList);
     HttpResponse r;
     r.body = "([{username:'" + user + "',code:'" + codes + "'}])";
     return r;

@@ -6,6 +6,7 @@
 // - the pre-market update files (a zip of SQL scripts, gzip JSON documents).
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -27,6 +28,12 @@ public:
 
     // GET /custom/state, POST /custom/upload, POST /custom/default.
     void install(HttpServer& server);
+
+    // Keeps every user's groups and version in `file` across runs, as the
+    // real service keeps them: reads what an earlier run left there (false
+    // when it cannot be read) and writes each change through. The uploads
+    // seen and the default lists belong to a run and are not kept.
+    bool keepIn(std::filesystem::path file);
 
     // A user signed in with this login state cookie (the token the login
     // service gave): requests carrying it are that user's.
@@ -50,11 +57,14 @@ private:
     HttpResponse upload(const HttpRequest& request);
     HttpResponse defaultList(const HttpRequest& request);
     void apply(State& state, const std::string& difference);
+    // Writes the kept state (under lock_); false when it cannot be written.
+    bool saveLocked() const;
 
     mutable std::mutex lock_;
     std::map<std::string, State> users_;
     std::map<std::string, std::string> signedIn_;  // login state cookie -> user
     int nextGroupId_ = 5000;
+    std::filesystem::path file_;  // empty: nothing kept
 };
 
 // Serves fixed bytes at a path (GET), e.g. "/update/static.zip".

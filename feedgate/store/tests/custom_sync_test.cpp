@@ -1,3 +1,6 @@
+#include <filesystem>
+#include <set>
+
 #include "feedgate/store/static_services.h"
 #include "http_server.h"
 #include "qvutility.h"
@@ -101,6 +104,82 @@ TEST_F(CustomSync, UnsyncedLocalEditsAreNeverDropped) {
     server.stop();  // the upload cannot reach the server
     EXPECT_FALSE(mgr().CheckCustomCommodityUpdate(false));
     EXPECT_EQ(members(kDefaultUserBlock), (std::vector<std::string>{"1600000"}));
+}
+
+// The server answers newer than the installation right after the check has
+// sent its change, with a state that lost the user's groups (a service that
+// forgot them): the installation deletes none of them, says so in UTF-8,
+// and sends them whole once more, so that the service holds them again.
+TEST_F(CustomSync, AStateLackingTheGroupsJustSentDeletesNoneAndGetsThemAgain) {
+    service.setState("alice", 100004,
+                     {Group{0, 11, 0, "", {1600000, 2000001}}, Group{1, 12, 1, wstring2string(L"银行"), {1000001}}});
+    ASSERT_TRUE(mgr().CheckCustomCommodityUpdate(false));
+    ASSERT_EQ(members(kUserBlockBase + 2), (std::vector<std::string>{"1000001"}));
+    // The service still at the version agreed, its groups gone.
+    const auto agreed = mgr().ReadStringTable("CustomCommodityConfigVersion", true);
+    ASSERT_FALSE(agreed.empty());
+    service.setState("alice", std::stoull(agreed[0]), {});
+    ASSERT_EQ(mgr().ModifyBlockCommodity(kDefaultUserBlock, {1600001}, MODIFY_ADD_COMMODITY, 0), MODIFY_RESULT_OK);
+    EXPECT_TRUE(mgr().CheckCustomCommodityUpdate(false));
+    // Every stock stays (in the order the service now keeps them in).
+    const auto own = members(kDefaultUserBlock);
+    EXPECT_EQ(std::set<std::string>(own.begin(), own.end()), (std::set<std::string>{"1600000", "2000001", "1600001"}));
+    EXPECT_EQ(members(kUserBlockBase + 2), (std::vector<std::string>{"1000001"}));
+    EXPECT_NE(errorLog().find(wstring2utf8string(L"the server's state lacks the group \"自选股\" just sent")),
+              std::string::npos)
+        << errorLog();
+    const auto groups = service.groups("alice");
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(std::set<std::uint32_t>(groups[0].codes.begin(), groups[0].codes.end()),
+              (std::set<std::uint32_t>{1600000, 2000001, 1600001}));
+    EXPECT_EQ(groups[1].gname, wstring2string(L"银行"));
+    EXPECT_EQ(groups[1].codes, (std::vector<std::uint32_t>{1000001}));
+}
+
+// The service's replies and the difference hold names in the system code
+// page; the error log holds them in UTF-8 as the rest of it.
+TEST_F(CustomSync, TheLogWritesGroupNamesInUtf8) {
+    service.setState("alice", 100005, {Group{0, 11, 0, "", {}}, Group{2, 12, 1, wstring2string(L"银行"), {1000001}}});
+    ASSERT_TRUE(mgr().CheckCustomCommodityUpdate(false));
+    const std::string log = errorLog();
+    EXPECT_NE(log.find(wstring2utf8string(L"银行")), std::string::npos) << log;
+    EXPECT_EQ(log.find(wstring2string(L"银行")), std::string::npos) << "a name in the system code page";
+}
+
+// The service restarted three times, each time after a change of the user's:
+// every group and stock stays, on the installation and on the service.
+TEST_F(CustomSync, EveryGroupOutlivesRestartsOfTheService) {
+    const std::filesystem::path kept = path("/custom-stocks");
+    ASSERT_TRUE(service.keepIn(kept));
+    ASSERT_EQ(mgr().ModifyBlockCommodity(kDefaultUserBlock, {1600000}, MODIFY_ADD_COMMODITY, 0), MODIFY_RESULT_OK);
+    ASSERT_EQ(mgr().ModifyBlock(kUserBlockBase + 2, L"科技", MODIFY_CREATE_BLOCK, 0), MODIFY_RESULT_OK);
+    ASSERT_EQ(mgr().ModifyBlockCommodity(kUserBlockBase + 2, {2000001}, MODIFY_ADD_COMMODITY, 0), MODIFY_RESULT_OK);
+    ASSERT_TRUE(mgr().CheckCustomCommodityUpdate(false));
+    std::vector<std::string> own = {"1600000"}, tech = {"2000001"};
+    for (int restart = 1; restart <= 3; ++restart) {
+        SCOPED_TRACE("restart " + std::to_string(restart));
+        // A new service on the same address (its routes replace the
+        // earlier one's) that has only what it kept.
+        testkit::seed::CustomStockService restarted;
+        ASSERT_TRUE(restarted.keepIn(kept));
+        restarted.install(server);
+        restarted.signIn("secret-token", "alice");
+        // A stock more in each group, then the check of a sign-in.
+        const std::uint32_t more = 1600000u + static_cast<std::uint32_t>(restart);
+        ASSERT_EQ(mgr().ModifyBlockCommodity(kDefaultUserBlock, {more}, MODIFY_ADD_COMMODITY, 0), MODIFY_RESULT_OK);
+        ASSERT_EQ(mgr().ModifyBlockCommodity(kUserBlockBase + 2, {more + 500000}, MODIFY_ADD_COMMODITY, 0),
+                  MODIFY_RESULT_OK);
+        own.push_back(std::to_string(more));
+        tech.push_back(std::to_string(more + 500000));
+        EXPECT_TRUE(mgr().CheckCustomCommodityUpdate(false));
+        EXPECT_TRUE(mgr().CheckCustomCommodityUpdate(false));
+        EXPECT_EQ(members(kDefaultUserBlock), own);
+        EXPECT_EQ(members(kUserBlockBase + 2), tech);
+        const auto groups = restarted.groups("alice");
+        ASSERT_EQ(groups.size(), 2u);
+        EXPECT_EQ(groups[0].codes.size(), own.size());
+        EXPECT_EQ(groups[1].codes.size(), tech.size());
+    }
 }
 
 TEST_F(CustomSync, PeriodicChecksAreGated) {
