@@ -1,6 +1,7 @@
 #include "host.h"
 
 #include <cstdio>
+#include <malloc.h>
 #include <string>
 
 #include "command_handlers.h"
@@ -96,6 +97,12 @@ void Host::onDisconnect(ClientId client) {
     const int released = session->close(service_);
     logLine(".di.log", "Feedhost::Host, client %llu gone, %u attend references given back", client,
             static_cast<std::uint32_t>(released));
+    // The client's subscriptions were made on its connection's thread, in
+    // that thread's arena of the allocator, which keeps what is freed for
+    // its own reuse: handed back to the system, the host does not hold the
+    // peak of every client that came and went.
+    session.reset();
+    ::malloc_trim(0);
 }
 
 void Host::onWritable(ClientId client) {
