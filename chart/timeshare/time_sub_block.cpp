@@ -56,6 +56,10 @@ bool calc_GeneralTicks(int top, int bottom, double high, double low, double base
     const double span = high - low;
     const int h = value_to_Y(&high, span, &base, frame) - top;
     for (int guard = 0; guard < 64 && (high - base) / step > h / 32.0; ++guard) step *= 2;
+    // The ticks stand on whole steps: a base between them (the low of a
+    // range above zero) moves up to the next one, and the ticks below it
+    // still reach the bottom.
+    base = std::ceil(base / step - 1e-9) * step;
     const auto add = [&](double v, int row) {
         stAxisTick t;
         t.y = row;

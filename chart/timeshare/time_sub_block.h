@@ -26,7 +26,8 @@ class CGraphLegendControlBase;
 class CTradeSystem;
 
 // The general value-axis ticks: a rounded step, at most one tick per 32
-// pixels above the base, upwards from the base and then below it.
+// pixels above the base, upwards from the base (moved up to a whole step)
+// and then below it.
 bool calc_GeneralTicks(int top, int bottom, double high, double low, double base, int digits,
                        std::vector<stAxisTick>& out);
 
@@ -62,6 +63,8 @@ public:
     std::vector<int> bar_Xs() const;
     double high() const { return high_; }
     double low() const { return low_; }
+    // The value axis's ticks as last painted.
+    const std::vector<stAxisTick>& axis_Ticks() const { return ticks_; }
     bool inspect_open = false;
     // Cleared by the content for a small pane: its lines are neither loaded nor drawn.
     bool lines_enabled = true;

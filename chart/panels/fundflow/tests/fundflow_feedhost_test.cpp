@@ -4,6 +4,7 @@
 // HTTP into the cache folder, and the K-line pane "机构筹码" gets its data;
 // the time-share's "机构筹码" pane follows a market that trades on.
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +49,40 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 namespace world = testkit::world;
+
+// A value axis's labels stand on whole steps: each is a multiple of the
+// step between two of them.
+void expectRoundTicks(const std::vector<stAxisTick>& ticks) {
+    std::vector<double> values;
+    for (const stAxisTick& t : ticks) values.push_back(std::stod(t.text));
+    ASSERT_GE(values.size(), 2u) << "too few ticks to tell a step";
+    std::sort(values.begin(), values.end());
+    const double step = values[1] - values[0];
+    ASSERT_GT(step, 0);
+    for (const double v : values)
+        EXPECT_NEAR(v / step, std::round(v / step), 1e-6) << v << " is not a multiple of the step " << step;
+}
+
+// The institution pane's axis over a range above zero, as its figures
+// often span (buying and selling, a net inflow all day): the labels are
+// round, not the low plus whole steps.
+TEST(InstitutionAxis, LabelsWholeStepsOverARangeAboveZero) {
+    struct Range {
+        double high, low;
+        int digits;
+    };
+    for (const Range& r : {Range{896672, 96672, 0}, Range{12.37, 3.41, 2}, Range{5000, 0, 0}}) {
+        SCOPED_TRACE(std::to_string(r.low) + " .. " + std::to_string(r.high));
+        std::vector<stAxisTick> ticks;
+        ASSERT_TRUE(calc_GeneralTicks(20, 220, r.high, r.low, r.low, r.digits, ticks));
+        expectRoundTicks(ticks);
+        for (const stAxisTick& t : ticks) {
+            EXPECT_LE(std::stod(t.text), r.high + 1e-9) << "a tick above the range";
+            EXPECT_GE(t.y, 20);
+            EXPECT_LE(t.y, 220);
+        }
+    }
+}
 
 class FundFlowPageHost : public plat::Window {
 public:
@@ -448,6 +483,8 @@ TEST_F(FundFlowTimeShare, InstitutionPaneGetsTheFiguresOfEachNewMinute) {
         content_->Paint(&dc, {0, 0, 1000, 600});
     }
     EXPECT_TRUE(picture.save(std::string(PANELS_SHOT_DIR) + "fundflow_timeshare_institution.png"));
+    // Its value axis labels whole steps.
+    expectRoundTicks(pane->axis_Ticks());
 }
 
 }  // namespace
