@@ -95,6 +95,9 @@ int main(int argc, char** argv) {
         ::unsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
     WriteLog("[>>] g_hParentWnd=%lld", static_cast<long long>(context.parent));
 
+    // What the page engine's saves left when a kill came in an earlier run:
+    // in its own profiles (the program's data folder) and in the caches.
+    removeStaleEngineTemporaries(userDataFolder() / "Qv3W" / "QtWebEngine", dataFolder / "cache");
     const std::filesystem::path privateCache = preparePrivateCache(dataFolder / "cache", context.launch);
     context.cacheFolder = privateCache;
     context.storageName = privateCache.filename().string();

@@ -186,6 +186,36 @@ std::set<int> listeningPorts(int pid) {
 // The debugging port reads and drives every page, cookies included: a
 // default installation opens none; one that names a port opens that one
 // (on 127.0.0.1). A stop signal closes the program in order.
+// What the page engine's saves left when a kill came between a temporary's
+// making and its rename goes at the next start, in the engine's profiles
+// and in the caches; a temporary another program may be writing now (a
+// fresh one) and files of other names stay.
+TEST_F(Qv3WProgram, ThePageEnginesTemporariesAKillLeftGoAtTheNextStart) {
+    namespace fs = std::filesystem;
+    const fs::path data = std::getenv("XDG_DATA_HOME");
+    const std::vector<fs::path> stale{data / "Qv3W" / "QtWebEngine" / "W" / ".org.chromium.Chromium.k3Xq9Z",
+                                      data / "Qv3W" / "QtWebEngine" / ".org.chromium.Chromium.Ab12Cd",
+                                      data / "talvor" / "cache" / "W" / ".org.chromium.Chromium.q9W8e7",
+                                      data / "talvor" / "cache" / "W" / "Local Storage" / ".org.chromium.Chromium.m5N6b7"};
+    const std::vector<fs::path> kept{data / "Qv3W" / "QtWebEngine" / "W" / ".org.chromium.Chromium.notes",
+                                     data / "talvor" / "cache" / "W" / ".org.chromium.Chromium.Fresh1"};
+    const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const fs::path& file : stale) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "{\"half";
+        fs::last_write_time(file, hourAgo);
+    }
+    for (const fs::path& file : kept) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "{\"half";
+    }
+    fs::last_write_time(kept[0], hourAgo);
+    ASSERT_TRUE(start(server_.baseUrl() + testkit::BrowserRoutes::kPage, 0, "W"));
+    ASSERT_TRUE(pump([&] { return parent_.reported(L"loaded /browser/page.html"); })) << "the page did not load";
+    for (const fs::path& file : stale) EXPECT_FALSE(fs::exists(file)) << file;
+    for (const fs::path& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
+}
+
 TEST_F(Qv3WProgram, OpensADebuggingPortOnlyWhenTheInstallationNamesOne) {
     for (const int port : {0, testkit::freeLoopbackPort()}) {
         std::ofstream settings(home_ / "sys" / "talvor.ini");

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,6 +80,12 @@ bool syncFolderOf(const std::filesystem::path& file);
 // at work (in this process or another). Programs call it at start for the
 // folders where they save the user's files. Returns how many went.
 int removeStaleTemporaries(const std::filesystem::path& folder,
+                           std::chrono::seconds minimumAge = std::chrono::seconds(60));
+// The same for the temporaries of another library's saves (a page engine's
+// settings written aside and renamed), told by `isTemporary` from their
+// names: owned by this user, untouched for `minimumAge` and not locked.
+int removeStaleTemporaries(const std::filesystem::path& folder,
+                           const std::function<bool(std::string_view name)>& isTemporary,
                            std::chrono::seconds minimumAge = std::chrono::seconds(60));
 // The same steps for content that arrives in pieces (a download): the
 // pieces go to the temporary file, and the target changes only at commit().

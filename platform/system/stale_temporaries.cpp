@@ -117,11 +117,18 @@ int removeStaleRuntimeFiles(const std::filesystem::path& folder) {
 }
 
 int removeStaleTemporaries(const std::filesystem::path& folder, std::chrono::seconds minimumAge) {
+    return removeStaleTemporaries(
+        folder, [](std::string_view name) { return isTemporaryName(std::string(name)); }, minimumAge);
+}
+
+int removeStaleTemporaries(const std::filesystem::path& folder,
+                           const std::function<bool(std::string_view name)>& isTemporary,
+                           std::chrono::seconds minimumAge) {
     int removed = 0;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::filesystem::path& file = it->path();
-        if (!isTemporaryName(file.filename().string()) || !isStale(file, minimumAge)) continue;
+        if (!isTemporary(file.filename().string()) || !isStale(file, minimumAge)) continue;
         if (::unlink(file.c_str()) == 0) ++removed;
     }
     return removed;
