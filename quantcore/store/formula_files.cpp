@@ -14,6 +14,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "datahelpers/qvlog.h"
 #include "quantcore/store/archive_io.h"
 #include "quantcore/store/formula_tree.h"
 #include "quantcore/store/old_archive.h"
@@ -57,30 +58,45 @@ int CFormulaTree::Load() {
 }
 
 int CFormulaTree::Load(const std::wstring& path) {
+    const std::string file = formula_file_path(path);
     std::vector<uint8_t> bytes;
-    if (!quantcore::readWholeFile(formula_file_path(path), bytes)) return 0;
+    if (!quantcore::readWholeFile(file, bytes)) return 0;
+    int added = 0;
+    std::string fault;
     try {
         quantcore::BinaryInArchive in(bytes.data(), bytes.size());
         const int32_t version = in.i32();
-        if (version > kFormulaFileVersion) return 0;
-        if (version < kFormulaFileVersion) return loadOlder(bytes);
-        return loadCurrent(in);
+        if (version > kFormulaFileVersion) fault = "written by a newer version " + std::to_string(version);
+        else if (version < kFormulaFileVersion) added = loadOlder(bytes, fault);
+        else added = loadCurrent(in, fault);
     } catch (const archive_exception& e) {
-        if (std::string_view(e.what()) == "invalid signature") return loadOlder(bytes);
-        return 0;
+        if (std::string_view(e.what()) == "invalid signature") added = loadOlder(bytes, fault);
+        else fault = e.what();
     }
+    // A file cut short or damaged loads what it holds before the damage; the
+    // rest of the user's formulas is missing, and the log says so.
+    if (!fault.empty())
+        WriteLog("[E] 0 %s(%d): %s: read to no end mark (%s); %d formula(s) loaded", "CFormulaTree::Load", __LINE__,
+                 file.c_str(), fault.c_str(), added);
+    return added;
 }
 
-int CFormulaTree::loadCurrent(quantcore::BinaryInArchive& in) {
+int CFormulaTree::loadCurrent(quantcore::BinaryInArchive& in, std::string& fault) {
     int added = 0;
     try {
         const int32_t kinds = in.i32();
-        if (kinds > kMaxKindsOrGroups) return 0;
+        if (kinds > kMaxKindsOrGroups) {
+            fault = "too many kinds";
+            return 0;
+        }
         for (int32_t k = 0; k < kinds; ++k) {
             const int32_t kind = in.i32();
             std::wstring name = in.wstr();
             const int32_t count = in.i32();
-            if (count > kMaxKindsOrGroups) return 0;
+            if (count > kMaxKindsOrGroups) {
+                fault = "too many groups";
+                return 0;
+            }
             std::vector<std::wstring> groups;
             for (int32_t g = 0; g < count; ++g) groups.push_back(in.wstr());
             mergeKind(kind, name, groups, true);
@@ -94,13 +110,14 @@ int CFormulaTree::loadCurrent(quantcore::BinaryInArchive& in) {
             AddFormula(record.release());
             ++added;
         }
-    } catch (const archive_exception&) {
+    } catch (const archive_exception& e) {
         // The record being read is destroyed; those added so far stay.
+        fault = e.what();
     }
     return added;
 }
 
-int CFormulaTree::loadOlder(const std::vector<uint8_t>& bytes) {
+int CFormulaTree::loadOlder(const std::vector<uint8_t>& bytes, std::string& fault) {
     int added = 0;
     try {
         quantcore::OldArchive in(bytes.data(), bytes.size());
@@ -112,7 +129,10 @@ int CFormulaTree::loadOlder(const std::vector<uint8_t>& bytes) {
             for (int k = 0; k < 4; ++k) {
                 const int32_t kind = in.i32();
                 const int32_t count = in.i32();
-                if (count > kMaxKindsOrGroups) return added;
+                if (count > kMaxKindsOrGroups) {
+                    fault = "too many groups";
+                    return added;
+                }
                 std::vector<std::wstring> groups;
                 for (int32_t g = 0; g < count; ++g) groups.push_back(in.string());
                 mergeKind(kind, L"", groups, true);
@@ -129,7 +149,8 @@ int CFormulaTree::loadOlder(const std::vector<uint8_t>& bytes) {
             ++added;
             mergeKind(kind, L"", {group}, true);
         }
-    } catch (const archive_exception&) {
+    } catch (const archive_exception& e) {
+        fault = e.what();
     }
     return added;
 }

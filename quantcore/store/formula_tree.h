@@ -129,8 +129,10 @@ public:
     bool Flash2File();
 
 private:
-    int loadCurrent(quantcore::BinaryInArchive& in);
-    int loadOlder(const std::vector<uint8_t>& bytes);
+    // Each gives the formulas added; `fault` says why the file was not read
+    // to its end mark (empty when it was).
+    int loadCurrent(quantcore::BinaryInArchive& in, std::string& fault);
+    int loadOlder(const std::vector<uint8_t>& bytes, std::string& fault);
     // Writes the records of one file (0 user, 1 system, 2 every record);
     // *error is 0 when the whole file was written and put in place, else
     // the reason (an errno).

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include "quantcore/store/old_archive.h"
 #include "store_fixture.h"
 #include "system/atomic_file.h"
+#include "system/system.h"
 #include "testkit/support/file_size_limit.h"
 
 using namespace store_test;
@@ -122,6 +125,22 @@ TEST(FormulaFiles, DamagedAndForeignFiles) {
     const std::wstring path = dir.file("a.fal");
     tree.Export(path);
     auto bytes = fileBytes(path);
+    // Each file read to no end mark has its line in the process log (the
+    // program folder's log/), naming the file; a whole one has none.
+    const auto lines = [&] {
+        int count = 0;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(plat::sys::programFolder() / "log", ec)) {
+            std::ifstream in(entry.path());
+            for (std::string line; std::getline(in, line);)
+                count += line.find("CFormulaTree::Load") != std::string::npos &&
+                         line.find(formula_file_path(path)) != std::string::npos;
+        }
+        return count;
+    };
+    CFormulaTree whole;
+    EXPECT_EQ(whole.Load(path), 9);
+    EXPECT_EQ(lines(), 0);
 
     // Without the end mark: the complete records read so far.
     auto cut = bytes;
@@ -129,11 +148,19 @@ TEST(FormulaFiles, DamagedAndForeignFiles) {
     writeBytes(path, cut);
     CFormulaTree t1;
     EXPECT_EQ(t1.Load(path), 9);
+    EXPECT_EQ(lines(), 1);
     // Cut inside the last record.
     cut.resize(cut.size() - 10);
     writeBytes(path, cut);
     CFormulaTree t2;
     EXPECT_EQ(t2.Load(path), 8);
+    EXPECT_EQ(lines(), 2);
+    // Cut in half.
+    cut.resize(bytes.size() / 2);
+    writeBytes(path, cut);
+    CFormulaTree half;
+    half.Load(path);
+    EXPECT_EQ(lines(), 3);
 
     // A newer format version loads nothing.
     auto newer = bytes;
@@ -142,6 +169,7 @@ TEST(FormulaFiles, DamagedAndForeignFiles) {
     CFormulaTree t3;
     EXPECT_EQ(t3.Load(path), 0);
     EXPECT_FALSE(t3.is_exist_formula(L"SYS0"));
+    EXPECT_EQ(lines(), 4);
 
     // Too many groups in one kind.
     CFormulaTree manyGroups;
@@ -152,6 +180,7 @@ TEST(FormulaFiles, DamagedAndForeignFiles) {
     std::memcpy(big.data() + groupCount, &huge, 4);
     writeBytes(path, big);
     EXPECT_EQ(manyGroups.Load(path), 0);
+    EXPECT_EQ(lines(), 5);
 }
 
 TEST(FormulaFiles, OlderLayoutFile) {
