@@ -26,6 +26,7 @@ public:
         this->state.decimals = has_Decimals() ? this->data_T->get_SourceDigits() : 0;
         this->state.mode = kAxisLinear;
         this->state.unit_marker = true;
+        this->state.whole_steps = true;
         return CY_Coordinate<T>::update_Ticks();
     }
 

@@ -192,8 +192,9 @@ bool gen_LinearTicks(const stValueAxisState& axis, std::vector<stTickPosition>& 
     // Counted from the top so the steps do not drift; the lowest tick may sit
     // a rounding error below low.
     const double tolerance = step * 1e-6;
+    const double first = axis.whole_steps ? std::floor(high / step + 1e-9) * step : high;
     for (int i = 0; i < kMaxTicks; ++i) {
-        const double v = high - i * step;
+        const double v = first - i * step;
         if (v < low - tolerance) break;
         const int y = tick_Row(axis, high, span, v);
         if (y == kNoRow) continue;

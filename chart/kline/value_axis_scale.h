@@ -58,6 +58,9 @@ struct stValueAxisState {
     bool use_bottom_margin = true;
     bool use_top_margin = true;
     bool unit_marker = false;  // allows the multiplier tick
+    // The linear ticks of a range on one side of zero stand on whole steps
+    // rather than start at the high (an indicator's figures are seldom round).
+    bool whole_steps = false;
     std::array<plat::Color, kAxisColourCount> colours{};
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -95,6 +96,31 @@ TEST(ValueAxisTicks, VolumeAxisShowsTheMultiplierAndDropsTicksBesideIt) {
     ticks.clear();
     ASSERT_TRUE(gen_LinearTicks(axis, ticks));
     EXPECT_EQ(ticks.front().value, 3.5e7);
+}
+
+// An indicator's axis (机构筹码's money, a volume) over a range above zero
+// labels whole steps, not the high and the high less whole steps; a price
+// axis still starts at its high.
+TEST(ValueAxisTicks, IndicatorAxisLabelsWholeSteps) {
+    for (const auto& [high, low] : {std::pair{896672.0, 96672.0}, std::pair{351234.0, 0.0}}) {
+        SCOPED_TRACE(high);
+        stValueAxisState axis = axis400(high, low, 0);
+        axis.whole_steps = true;
+        std::vector<stTickPosition> ticks;
+        ASSERT_TRUE(gen_LinearTicks(axis, ticks));
+        ASSERT_GE(ticks.size(), 2u);
+        const double step = ticks[0].value - ticks[1].value;
+        ASSERT_GT(step, 0);
+        for (const stTickPosition& t : ticks) {
+            EXPECT_NEAR(t.value / step, std::round(t.value / step), 1e-9) << t.value;
+            EXPECT_LE(t.value, high);
+            EXPECT_GE(t.value, low - step * 1e-6);
+        }
+        axis.whole_steps = false;
+        ticks.clear();
+        ASSERT_TRUE(gen_LinearTicks(axis, ticks));
+        EXPECT_EQ(ticks.front().value, high);
+    }
 }
 
 TEST(ValueAxisTicks, PercentTicksAroundTheBase) {
