@@ -6,6 +6,7 @@
 // beyond these bounds: such a layout is refused before the page shown is
 // touched.
 
+#include <cstdint>
 #include <string>
 
 class QvSerialize;
@@ -19,6 +20,9 @@ inline constexpr int kMaxCutLines = 64;
 inline constexpr int kMaxPageDepth = 64;
 // Panes of one page.
 inline constexpr int kMaxPagePanes = 1024;
+// Bytes of a layout file: a page of kMaxPagePanes panes takes some hundreds
+// of kilobytes. A larger file is refused before it is read.
+inline constexpr std::uintmax_t kMaxPageFileBytes = 4u << 20;
 
 // Measures the node tree under the archive's current element (the page's
 // "QvNode0", read as QvNode::Load reads it) without building it, and stops

@@ -1,12 +1,14 @@
 #include "qvserialize.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <type_traits>
 #include <utility>
 
 #include <tinyxml.h>
 
 #include "archive_text.h"
+#include "page_bounds.h"
 #include "system/atomic_file.h"
 #include "text/xml_text.h"
 #include "ui/soft_check.h"
@@ -26,11 +28,17 @@ QvSerialize::QvSerialize(std::string fileName, int archiveType)
     if (m_archiveType == 0) {
         // Layouts are GB2312 and pass through byte for byte: read as legacy
         // bytes whatever the declaration says.
-        m_ok = plat::xml::loadFile(*m_document, m_fileName, TIXML_ENCODING_LEGACY);
-        if (!m_ok) {
-            m_errorText = plat::xml::errorText(*m_document);
-            plat::softFailure("layout file", m_errorText);
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(m_fileName, ec);
+        if (!ec && size > qvpanel::kMaxPageFileBytes) {
+            m_ok = false;
+            m_errorText = m_fileName + ": " + std::to_string(size) + " bytes, more than a layout may hold (" +
+                          std::to_string(qvpanel::kMaxPageFileBytes) + "); not read";
+        } else {
+            m_ok = plat::xml::loadFile(*m_document, m_fileName, TIXML_ENCODING_LEGACY);
+            if (!m_ok) m_errorText = plat::xml::errorText(*m_document);
         }
+        if (!m_ok) plat::softFailure("layout file", m_errorText);
     }
     // The document holds one declaration, the one written: a page saved by
     // a build that added one at every run holds several, and is written
@@ -71,6 +79,7 @@ void QvSerialize::WriteNormalElement(const std::string& name) {
     if (m_current == nullptr) return;  // nothing to nest in: values go nowhere
     auto* element = new TiXmlElement(name);
     m_current->LinkEndChild(element);
+    NoteChild(m_current, element);
     m_current = element;
 }
 
@@ -89,7 +98,7 @@ bool QvSerialize::ReadRootElement(const std::string& name) {
 
 bool QvSerialize::ReadNormalElement(const std::string& name) {
     m_parents.push_back(m_current);
-    m_current = m_current ? m_current->FirstChildElement(name) : nullptr;
+    m_current = ChildNamed(m_current, name);
     return m_current != nullptr;
 }
 
@@ -103,8 +112,22 @@ bool QvSerialize::ReadRootOver() {
     return true;
 }
 
-TiXmlElement* QvSerialize::FindChild(const std::string& key) const {
-    return m_current ? m_current->FirstChildElement(key) : nullptr;
+TiXmlElement* QvSerialize::FindChild(const std::string& key) const { return ChildNamed(m_current, key); }
+
+TiXmlElement* QvSerialize::ChildNamed(TiXmlElement* parent, const std::string& name) const {
+    if (parent == nullptr) return nullptr;
+    auto [children, fresh] = m_children.try_emplace(parent);
+    if (fresh)
+        for (TiXmlElement* c = parent->FirstChildElement(); c != nullptr; c = c->NextSiblingElement())
+            children->second.emplace(c->Value(), c);
+    const auto found = children->second.find(name);
+    return found == children->second.end() ? nullptr : found->second;
+}
+
+void QvSerialize::NoteChild(TiXmlElement* parent, TiXmlElement* child) {
+    // The first of a name stays the one found.
+    if (auto children = m_children.find(parent); children != m_children.end())
+        children->second.emplace(child->Value(), child);
 }
 
 void QvSerialize::AppendValue(const std::string& key, const std::string& text) {
@@ -112,6 +135,7 @@ void QvSerialize::AppendValue(const std::string& key, const std::string& text) {
     auto* element = new TiXmlElement(key);
     element->LinkEndChild(new TiXmlText(text));
     m_current->LinkEndChild(element);
+    NoteChild(m_current, element);
 }
 
 void QvSerialize::ReplaceText(const std::string& key, const std::string& text,

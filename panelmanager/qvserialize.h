@@ -15,6 +15,8 @@
 // thread uses an archive and its scopes at a time.
 
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class TiXmlDocument;
@@ -72,6 +74,10 @@ private:
     void MemInsert(const std::string& key, const std::string& value);
 
     TiXmlElement* FindChild(const std::string& key) const;
+    // The first child element of `parent` named `name`, or null.
+    TiXmlElement* ChildNamed(TiXmlElement* parent, const std::string& name) const;
+    // Notes a child element just appended to `parent`.
+    void NoteChild(TiXmlElement* parent, TiXmlElement* child);
     void AppendValue(const std::string& key, const std::string& text);
     void ReplaceText(const std::string& key, const std::string& text, bool appendWhenMissing);
 
@@ -80,6 +86,10 @@ private:
     int m_archiveType;
     TiXmlElement* m_current = nullptr;
     std::vector<TiXmlElement*> m_parents;
+    // The child elements of each element looked into, the first of each
+    // name, made on its first look-up: reading a node of many children
+    // walks them once, not once per key. The names are the elements' own.
+    mutable std::unordered_map<const TiXmlElement*, std::unordered_map<std::string_view, TiXmlElement*>> m_children;
     bool m_ok = true;
     std::string m_errorText;
     bool m_lastSaveOk = true;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "page_bounds.h"
 #include "qvserialize.h"
 #include "temp_folder.h"
 
@@ -163,6 +164,41 @@ TEST_F(ArchiveTest, MalformedFileGivesUnusableArchive) {
     TempFolder::write(path, "<?xml version=\"1.0\"?><R><a>1</R>");
     QvSerialize archive(path, 0);
     EXPECT_FALSE(archive.IsOK());
+}
+
+// A file larger than any layout is refused before it is read, naming its size.
+TEST_F(ArchiveTest, AFileLargerThanALayoutMayHoldIsNotRead) {
+    std::string big = "<?xml version=\"1.0\"?><R>";
+    while (big.size() <= qvpanel::kMaxPageFileBytes) big += "<a>1</a>";
+    big += "</R>";
+    TempFolder::write(path, big);
+    QvSerialize archive(path, 0);
+    EXPECT_FALSE(archive.IsOK());
+    EXPECT_EQ(archive.ErrorText(), path + ": " + std::to_string(big.size()) +
+                                       " bytes, more than a layout may hold (4194304); not read");
+    QvSerializeWrapper root(archive, "R", 0);
+    EXPECT_FALSE(root.IsOK());
+}
+
+// Values appended to a loaded archive are found by later look-ups of the
+// same element; the first of a name stays the one read.
+TEST_F(ArchiveTest, LookUpsFindWhatWasAppendedInPlace) {
+    store([](QvSerializeWrapper& w) {
+        w.Set("k", 1);
+        for (int i = 0; i < 1000; ++i) w.Set("pad" + std::to_string(i), i);
+    });
+    QvSerialize archive(path, 0);
+    QvSerializeWrapper root(archive, "R", 0);
+    int v = 0;
+    EXPECT_FALSE(root.Get("added", v));
+    root.MemSet("added", 7);
+    root.MemInsert("k", "2");
+    EXPECT_TRUE(root.Get("added", v));
+    EXPECT_EQ(v, 7);
+    EXPECT_TRUE(root.Get("k", v));
+    EXPECT_EQ(v, 1);
+    EXPECT_TRUE(root.Get("pad999", v));
+    EXPECT_EQ(v, 999);
 }
 
 TEST_F(ArchiveTest, FirstOfTwoEqualKeysIsRead) {
