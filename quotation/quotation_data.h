@@ -153,6 +153,11 @@ public:
     void MoveRow(const CGridCtrlEx* grid, int from, int to);
     void DeleteRow(const CGridCtrlEx* grid, int row);
 
+protected:
+    // The base's own stays beside the forwarding one, which int arguments
+    // choose.
+    using CQuotationDataBase::ProcData;
+
 private:
     void onSignal(bool push, const std::vector<std::uint32_t>& ids);
     int m_nTrace = -1;
@@ -174,6 +179,11 @@ public:
         CQuotationDataBase::ProcData(push, static_cast<unsigned>(gridCount), static_cast<unsigned>(rowsPerGrid),
                                      std::move(result));
     }
+
+protected:
+    // The base's own stays beside the forwarding one, which int arguments
+    // choose.
+    using CQuotationDataBase::ProcData;
 
 private:
     void onSignal(bool push, const std::vector<std::uint32_t>& ids);

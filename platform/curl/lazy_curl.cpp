@@ -80,6 +80,14 @@ void curl_easy_cleanup(CURL* curl) {
     TALVOR_CURL_FORWARD(curl_easy_cleanup, , curl);
 }
 
+// libcurl's own declarations put an enumeration before the variable
+// arguments, so va_start starts after one; on this ABI an enumeration and
+// the int it is promoted to are passed alike, which clang would warn of.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 // libcurl reads the one argument after the option by the type the option's
 // number range gives; it is read and passed on as that type.
 CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...) {
@@ -113,6 +121,10 @@ CURLcode curl_easy_getinfo(CURL* curl, CURLINFO info, ...) {
     va_end(args);
     return real(curl, info, target);
 }
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 CURLcode curl_easy_perform(CURL* curl) {
     TALVOR_CURL_FORWARD(curl_easy_perform, CURLE_FAILED_INIT, curl);

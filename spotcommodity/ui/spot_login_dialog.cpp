@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kTitle = 3036;
 constexpr int kAccount = 3027;
 constexpr int kPassword = 3028;
 constexpr int kCode = 3005;

@@ -95,7 +95,7 @@ protected:
 
 // `Stream`: tcp::socket, or beast::ssl_stream<tcp::socket> over it.
 template <class Stream>
-class Session : public Connection, public std::enable_shared_from_this<Session<Stream>> {
+class Session final : public Connection, public std::enable_shared_from_this<Session<Stream>> {
 public:
     template <class... Args>
     Session(RequestSink& sink, Args&&... stream) : socket_(std::forward<Args>(stream)...), sink_(sink) {}
@@ -196,7 +196,7 @@ struct Route {
 
 }  // namespace
 
-struct HttpServer::Impl : RequestSink {
+struct HttpServer::Impl final : RequestSink {
     mutable std::mutex mutex;  // guards routes, log and port
     std::vector<Route> routes;
     std::deque<HttpRequest> log;

@@ -381,7 +381,7 @@ struct MarketSim::Impl {
                 std::vector<fw::QlReq> reqs;
                 feedgate::DecodeList<fw::QlReq>(in, f.header.record_number, reqs);
                 for (const auto& r : reqs)
-                    if (r.cid) s.subs[{f.header.type, static_cast<std::uint32_t>(r.cid)}] = {f.header.type, static_cast<std::uint32_t>(r.cid), 0, 0};
+                    if (r.cid) s.subs[{f.header.type, static_cast<std::uint32_t>(r.cid)}] = {f.header.type, static_cast<std::uint32_t>(r.cid), 0, {}};
                 break;
             }
             case fw::kTypePushMinute: {

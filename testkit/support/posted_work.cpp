@@ -18,7 +18,8 @@ protected:
             // Time and outside input bring these, not work the thread posted.
             case QEvent::Timer:
             case QEvent::SockAct:
-            case QEvent::SockClose: break;
+            case QEvent::SockClose:
+                break;
             default:
                 if (!event->spontaneous()) ++handled;
         }

@@ -90,7 +90,9 @@ int firstUseIsACopy() {
     // The registry handed out afterwards knows the child's class and makes
     // what the copy made.
     std::unique_ptr<CTalvorControlBase> again(factory->Clone(text));
-    if (!factory->HasCreator(text->typeName) || again == nullptr || typeid(*again) != typeid(*copied)) return 4;
+    if (!factory->HasCreator(text->typeName) || again == nullptr) return 4;
+    const CTalvorControlBase& made = *again;
+    if (typeid(made) != typeid(*copied)) return 4;
     return 0;
 }
 

@@ -288,7 +288,8 @@ TEST(ToolTable, EachRowMakesTheClassItNames) {
         const auto tool = create_Tool(spec.type, nullptr);
         ASSERT_NE(tool, nullptr) << spec.type;
         int status = 0;
-        char* name = abi::__cxa_demangle(typeid(*tool).name(), nullptr, nullptr, &status);
+        const auto& made = *tool;
+        char* name = abi::__cxa_demangle(typeid(made).name(), nullptr, nullptr, &status);
         ASSERT_EQ(status, 0) << spec.type;
         EXPECT_EQ(std::string(name), spec.class_name) << spec.type;
         std::free(name);

@@ -48,4 +48,13 @@ private:
     boost::signals2::signal<void()> m_changed;
 };
 
+// Exported by its plain name, as the library's other C exports are; its
+// callers are C++ and take the text by value, which clang would warn of.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
 extern "C" std::wstring get_formula_cloud_saved_file_name();
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif

@@ -283,9 +283,9 @@ void crossing(CFncRunner& r, int id, int argc) {
         const float* A = a->m_pData;
         if (b) {
             const float* Bs = b->m_pData;
-            for (int i = s + 1; i < n; ++i) o[i] = (A[i - 1] < Bs[i - 1]) & (A[i] >= Bs[i]) ? 1.0f : 0.0f;
+            for (int i = s + 1; i < n; ++i) o[i] = ((A[i - 1] < Bs[i - 1]) & (A[i] >= Bs[i])) ? 1.0f : 0.0f;
         } else {
-            for (int i = s + 1; i < n; ++i) o[i] = (A[i - 1] < bv) & (A[i] >= bv) ? 1.0f : 0.0f;
+            for (int i = s + 1; i < n; ++i) o[i] = ((A[i - 1] < bv) & (A[i] >= bv)) ? 1.0f : 0.0f;
         }
         out->m_nBegin = s;
         resultSeries(r, argc, out);

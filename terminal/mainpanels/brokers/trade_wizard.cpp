@@ -283,7 +283,7 @@ void CTradeWizard::OnBackClicked(ui::CEventObject*, ui::CTalvorArgs&) { PressBac
 void CTradeWizard::OnNextClicked(ui::CEventObject*, ui::CTalvorArgs&) { PressNext(); }
 void CTradeWizard::OnCancelClicked(ui::CEventObject*, ui::CTalvorArgs&) { PressCancel(); }
 
-void CTradeWizard::Paint() {
+void CTradeWizard::PaintWizard() {
     plat::Canvas* g = paintCanvas();
     if (!g) return;
     const plat::Rect client = clientRect();
@@ -303,7 +303,7 @@ void CTradeWizard::Paint() {
 
 plat::LResult CTradeWizard::handleMessage(plat::Message& m) {
     switch (m.id) {
-        case plat::WM_PAINT: Paint(); return 0;
+        case plat::WM_PAINT: PaintWizard(); return 0;
         case plat::WM_COPYDATA:
             if (m.lparam)
                 select_->OnCopyData(static_cast<plat::Handle>(m.wparam),

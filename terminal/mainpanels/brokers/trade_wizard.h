@@ -145,7 +145,8 @@ protected:
 private:
     CTradeWizardStep* Page(int index);
     void Finish(int code);
-    void Paint();
+    // The frame, the page's area and the controls, on WM_PAINT.
+    void PaintWizard();
 
     std::unique_ptr<CTradeSelectStep> select_;
     std::unique_ptr<CTradeSetupStep> setup_;

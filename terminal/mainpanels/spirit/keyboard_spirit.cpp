@@ -122,7 +122,7 @@ bool QvKeyBordSpirit::Create(plat::Window* host) {
     // formula store is loaded, after the first board is painted: its
     // commodity fetch would otherwise hold the data service's pipe while
     // the board asks for its rows.
-    quantcore::afterStoreLoaded([this] {
+    quantcore::afterStoreLoaded([] {
         std::vector<std::string> keys, names;
         CollectFormulaKeys(keys, names);
         CInputSpirit::InitDB(keys, names);

@@ -542,12 +542,12 @@ TEST_F(MenuFixture, MalformedGroupDocumentsKeepTheGroupsBeforeTheFault) {
 // ---- New cloud indicators -------------------------------------------------------
 
 TEST_F(MenuFixture, NewCloudIndicatorBlinksUntilSeenAndStaysSeenAfterARestart) {
-    const std::int64_t now = 1700000000;
-    CQvMenu_Component::set_NowSource([now] { return now; });
+    constexpr std::int64_t now = 1700000000;
+    CQvMenu_Component::set_NowSource([] { return now; });
     user_lists[1] = {{11, L"趋势A", now - 100}, {12, L"老指标", now - 400000}};
     user_lists[2] = {{21, L"波段B", now - 10}};
 
-    auto showCloud = [this](CQvMenu_Component& menu) {
+    auto showCloud = [](CQvMenu_Component& menu) {
         menu.update_UserIndex();
         CQvMenu_Node* tab = menu.find_Node(L"云指标");
         menu.on_LButtonUp(centre(tab->node_Rect()).x, centre(tab->node_Rect()).y);
@@ -584,8 +584,8 @@ TEST_F(MenuFixture, NewCloudIndicatorBlinksUntilSeenAndStaysSeenAfterARestart) {
 }
 
 TEST_F(MenuFixture, NewMeansLessThanThreeDaysOld) {
-    const std::int64_t now = 1700000000;
-    CQvMenu_Component::set_NowSource([now] { return now; });
+    constexpr std::int64_t now = 1700000000;
+    CQvMenu_Component::set_NowSource([] { return now; });
     user_lists[1] = {{1, L"a", now - 259199}, {2, L"b", now - 259200}, {3, L"c", now + 50}, {4, L"d", 0}};
     auto menu = makeMenu(1);
     menu->update_UserIndex();
@@ -607,8 +607,8 @@ TEST_F(MenuFixture, NewMeansLessThanThreeDaysOld) {
 }
 
 TEST_F(MenuFixture, NoticesQueueAndShowOverTheirEntry) {
-    const std::int64_t now = 1700000000;
-    CQvMenu_Component::set_NowSource([now] { return now; });
+    constexpr std::int64_t now = 1700000000;
+    CQvMenu_Component::set_NowSource([] { return now; });
     user_lists[1] = {{11, L"趋势A", now - 100}};
     auto menu = makeMenu(1);
     menu->update_UserIndex();

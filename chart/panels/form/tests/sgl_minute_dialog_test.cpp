@@ -87,8 +87,8 @@ protected:
             }
             return cells;
         };
-        extended.fetchMinchart2 = [this](std::uint32_t id, std::int64_t time, int, bool, unsigned,
-                                         bool) -> std::shared_ptr<stMinchartFetchData> {
+        extended.fetchMinchart2 = [](std::uint32_t id, std::int64_t time, int, bool, unsigned,
+                                     bool) -> std::shared_ptr<stMinchartFetchData> {
             int found = -1;
             for (int i = 0; i < 5; ++i)
                 if (time >= sglDayTime(kDates[i])) found = i;
