@@ -62,8 +62,6 @@ std::vector<MultipartField> parseMultipart(const HttpRequest& request);
 std::string percentDecode(const std::string& text, bool plusIsSpace);
 // The fields of a query or of an application/x-www-form-urlencoded body.
 std::map<std::string, std::string> parseFormFields(const std::string& text);
-// Text from a request put into a page: & < > " and ' as references.
-std::string escapeHtml(const std::string& text);
 
 class HttpServer {
 public:

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "testkit/support/xml_text.h"
+
 namespace testkit {
 
 namespace {
@@ -71,8 +73,8 @@ HttpResponse PanelInfoRoutes::popupPage(const HttpRequest& request) const {
     std::snprintf(style, sizeof style, ".pop{width:%dpx;height:%dpx;overflow:hidden;padding:8px;box-sizing:border-box}",
                   topic->width, topic->height);
     return panelInfoHtml(200, topic->title, style,
-                         "<div class=\"pop\"><h3>" + escapeHtml(name) + " " + topic->title +
-                             "</h3><table>" + figures + "</table><p class=\"code\">" + escapeHtml(code) +
+                         "<div class=\"pop\"><h3>" + xmlEscaped(name) + " " + topic->title +
+                             "</h3><table>" + figures + "</table><p class=\"code\">" + xmlEscaped(code) +
                              "</p></div>");
 }
 
@@ -89,7 +91,7 @@ HttpResponse PanelInfoRoutes::fullPage(const HttpRequest& request) const {
         char figures[160];
         std::snprintf(figures, sizeof figures, "<td>%u.%u</td><td>%u</td><td>2026-%02u-%02u</td>", h % 5 + 5,
                       h / 7 % 10, h / 71 % 300 + 1, h / 13 % 12 + 1, h / 17 % 28 + 1);
-        rows += std::string("<tr><td>") + code + "</td><td>" + escapeHtml(name) + "</td>" + figures + "</tr>";
+        rows += std::string("<tr><td>") + code + "</td><td>" + xmlEscaped(name) + "</td>" + figures + "</tr>";
     }
     return panelInfoHtml(200, topic->title,
                          "h2{font-size:16px;color:#f0c040;margin:0;padding:12px 18px;border-bottom:1px solid #2c3340}"

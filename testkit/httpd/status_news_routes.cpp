@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "testkit/support/xml_text.h"
 #include "text/text.h"
 
 namespace testkit {
@@ -181,7 +182,7 @@ void StatusNewsRoutes::addRoutes(HttpServer& server) {
     });
     server.route("GET", "/client/app/*", [](const HttpRequest& r) {
         // The path is the requester's text: escaped, it stays text in the page.
-        std::string title = "应用", about = escapeHtml(r.path);
+        std::string title = "应用", about = xmlEscaped(r.path);
         for (const auto& app : kStatusNewsApps)
             if (r.path == std::string("/client/app/") + app[1] + ".html") title = app[0], about = app[2];
         return statusNewsPage(videoPage(title, "<h1>" + title + "</h1><p>" + about +

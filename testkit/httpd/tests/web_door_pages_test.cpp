@@ -124,7 +124,7 @@ TEST_F(WebDoorPagesTest, AnApplicationPageShowsItsPathAsText) {
     ASSERT_EQ(page.status, 200);
     EXPECT_EQ(page.body.find("<script>alert"), std::string::npos) << page.body;
     EXPECT_EQ(page.body.find("<img"), std::string::npos) << page.body;
-    EXPECT_NE(page.body.find("/client/app/&lt;script&gt;alert(&#39;x&quot;&#39;)&lt;/script&gt;&lt;img src=x&gt;.html"),
+    EXPECT_NE(page.body.find("/client/app/&lt;script&gt;alert(&apos;x&quot;&apos;)&lt;/script&gt;&lt;img src=x&gt;.html"),
               std::string::npos)
         << page.body;
 }
