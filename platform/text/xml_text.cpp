@@ -52,6 +52,19 @@ const char* past(const char* p, const char* end) {
     return found ? found + std::strlen(end) : p + std::strlen(p);
 }
 
+// At the end of an element's start tag, steps past it and counts the level
+// it opens ('>'), or none for an empty element ("/>"); false elsewhere.
+bool endOfStartTag(const char*& p, int& depth) {
+    if (*p == '>') {
+        ++p;
+        ++depth;
+        return true;
+    }
+    if (!startsWith(p, "/>")) return false;
+    p += 2;
+    return true;
+}
+
 // The two depth counts below follow a reader through text it reads without
 // an error, token by token as it reads them, without recursion. A reader
 // stops at its first error; the counts read on as the text comes, which can
@@ -124,16 +137,7 @@ int tinyXmlDepth(const char* p, bool utf8) {
             p = past(p, ">");
         } else if (next >= 127 || std::isalpha(next) != 0 || next == '_') {
             deepest = std::max(deepest, depth + 1);
-            for (++p; *p != '\0';) {
-                if (*p == '>') {
-                    ++p;
-                    ++depth;
-                    break;
-                }
-                if (startsWith(p, "/>")) {
-                    p += 2;
-                    break;
-                }
+            for (++p; *p != '\0' && !endOfStartTag(p, depth);) {
                 if (*p == '"' || *p == '\'')
                     quoted();
                 else
@@ -188,17 +192,7 @@ int propertyTreeDepth(const char* p) {
             ++p;
             if (!name("/>?")) continue;
             deepest = std::max(deepest, depth + 1);
-            for (;;) {
-                skipSpace();
-                if (*p == '>') {
-                    ++p;
-                    ++depth;
-                    break;
-                }
-                if (startsWith(p, "/>")) {
-                    p += 2;
-                    break;
-                }
+            for (skipSpace(); !endOfStartTag(p, depth); skipSpace()) {
                 if (!name("/<>=?!")) break;
                 skipSpace();
                 if (*p != '=') break;
