@@ -5,7 +5,11 @@
 #include <vector>
 
 #include <QApplication>
+#include <QInputMethodQueryEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 
 #include "key_filter_internal.h"
@@ -69,6 +73,21 @@ int qtKeyOfVirtualKey(int vk) {
     }
 }
 
+// Whether the widget takes typed text. The system's own windows answer the
+// input method only to hand committed text on as a message; what they do
+// with keys is theirs.
+bool takesText(QObject* receiver) {
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (!widget || !widget->isEnabled() || dynamic_cast<detail::WindowWidget*>(widget)) return false;
+    // A password field answers no input method, yet takes the keys.
+    if (auto* line = qobject_cast<QLineEdit*>(widget)) return !line->isReadOnly();
+    if (auto* text = qobject_cast<QTextEdit*>(widget)) return !text->isReadOnly();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) return !plain->isReadOnly();
+    QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImHints);
+    QCoreApplication::sendEvent(widget, &query);
+    return query.value(Qt::ImEnabled).toBool() || (query.value(Qt::ImHints).toInt() & Qt::ImhHiddenText) != 0;
+}
+
 }  // namespace
 
 int addKeyFilter(KeyFilter filter) {
@@ -123,7 +142,8 @@ bool filterKeyEvent(QObject* receiver, const QEvent* e) {
     const auto* ke = static_cast<const QKeyEvent*>(e);
     const auto* widget = qobject_cast<const QWidget*>(receiver);
     const KeyStroke stroke{virtualKeyOf(ke->key(), ke->modifiers()), e->type() == QEvent::KeyPress,
-                           ke->isAutoRepeat(), widget ? ownerOf(widget) : nullptr};
+                           ke->isAutoRepeat(), widget ? ownerOf(widget) : nullptr,
+                           takesText(const_cast<QObject*>(receiver))};
     // A copy: filters may come and go while they run; one removed by an
     // earlier filter of this key is not called.
     const std::vector<FilterEntry> now = filters();

@@ -18,6 +18,10 @@ struct KeyStroke {
     bool down = true;     // a press; false for a release
     bool repeat = false;  // a press repeated while the key is held
     Window* target = nullptr;  // the window the key goes to; null for none of ours
+    // The key goes to a field that takes typed text (an edit, an editable
+    // combo box, a web page's focused input), not to a window that paints
+    // itself.
+    bool text = false;
 };
 
 // True swallows the key: no window and no later filter gets it.

@@ -20,6 +20,7 @@
 #include "http_server.h"
 #include "system/system.h"
 #include "test_app.h"
+#include "ui/key_filter.h"
 
 namespace plat {
 namespace {
@@ -282,6 +283,26 @@ TEST(WebViewTest, NewWindowsCloseRequestsAndInput) {
         QCoreApplication::sendEvent(input, &up);
     }
     EXPECT_EQ(std::count(p.web.seen.begin(), p.web.seen.end(), WM_KEYDOWN), 2);
+
+    // The key filters are told that a key goes to the page's own text
+    // field while one has the page's focus, and not once it has none.
+    bool text = false;
+    const int filter = addKeyFilter([&](const KeyStroke& k) {
+        text = k.text;
+        return false;
+    });
+    const auto typedIntoAField = [&] {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+        QCoreApplication::sendEvent(input, &down);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+        QCoreApplication::sendEvent(input, &up);
+        return text;
+    };
+    EXPECT_TRUE(test::pumpUntil(typedIntoAField, std::chrono::seconds(30))) << "the page's field takes no text";
+    p.web.runScript(L"document.getElementById('f').blur();");
+    EXPECT_TRUE(test::pumpUntil([&] { return !typedIntoAField(); }, std::chrono::seconds(30)))
+        << "the page without a focused field takes text";
+    removeKeyFilter(filter);
 }
 
 // A view torn down before its page settled (a dialog closed while its

@@ -12,6 +12,7 @@
 
 #include "test_app.h"
 #include "ui/app_focus.h"
+#include "ui/controls/combo_box.h"
 #include "ui/controls/edit.h"
 #include "ui/desktop.h"
 #include "ui/input.h"
@@ -310,6 +311,39 @@ TEST_F(WindowTest, KeyFiltersSeeEachKeyOnceBeforeTheWindows) {
     seen.clear();
     playKey(win, 'C', true);
     EXPECT_TRUE(seen.empty());
+}
+
+// The filters are told whether a key goes to a field that takes typed
+// text: edits, a password field among them, and editable combo boxes do; a
+// window that paints itself, a read-only edit and a drop-down list do not.
+TEST_F(WindowTest, KeyFiltersTellWhetherTheKeyGoesToATextField) {
+    std::vector<bool> text;
+    const int filter = addKeyFilter([&](const KeyStroke& k) {
+        if (k.down) text.push_back(k.text);
+        return false;
+    });
+    Edit edit, password, readOnly;
+    ComboBox editable, dropDown;
+    ASSERT_TRUE(edit.create(win, 1, Rect::fromSize(0, 0, 80, 20)));
+    ASSERT_TRUE(password.create(win, 2, Rect::fromSize(0, 20, 80, 20), ES_PASSWORD));
+    ASSERT_TRUE(readOnly.create(win, 3, Rect::fromSize(0, 40, 80, 20), ES_READONLY));
+    ASSERT_TRUE(editable.create(win, 4, Rect::fromSize(0, 60, 80, 100), CBS_DROPDOWN));
+    ASSERT_TRUE(dropDown.create(win, 5, Rect::fromSize(0, 80, 80, 100), CBS_DROPDOWNLIST));
+    const struct {
+        const char* what;
+        Window* window;
+        bool text;
+    } cases[] = {{"a window", &win, false},          {"an edit", &edit, true},
+                 {"a password field", &password, true}, {"a read-only edit", &readOnly, false},
+                 {"an editable combo box", &editable, true}, {"a drop-down list", &dropDown, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        text.clear();
+        playKey(*c.window, '7', true);
+        playKey(*c.window, '7', false);
+        EXPECT_EQ(text, std::vector<bool>{c.text});
+    }
+    removeKeyFilter(filter);
 }
 
 TEST_F(WindowTest, PlayedModifiersHoldUntilReleased) {
