@@ -136,6 +136,8 @@ public:
         std::lock_guard lock(mutex_);
         wantCommodities_ = false;
         formulas_.reset();
+        building_ = false;
+        built_ = false;
         db_ = std::make_shared<const Database>();
     }
 
@@ -146,6 +148,12 @@ public:
     std::uint64_t builds() const {
         std::lock_guard lock(mutex_);
         return builds_;
+    }
+    // A build finished since the database was last emptied, and none is
+    // asked for or under way.
+    bool current() const {
+        std::lock_guard lock(mutex_);
+        return built_ && !building_ && !wantCommodities_ && !formulas_;
     }
 
 private:
@@ -169,6 +177,7 @@ private:
             formulas_.reset();
             auto source = source_;
             auto current = db_;
+            building_ = true;
             lock.unlock();
 
             auto next = std::make_shared<Database>();
@@ -184,9 +193,11 @@ private:
             next->formulas = formulas ? formulaEntries(formulas->first, formulas->second) : current->formulas;
 
             lock.lock();
+            building_ = false;
             if (stopping_) return;
             db_ = std::move(next);
             ++builds_;
+            built_ = true;
             // A picker opened before this build matched against the older
             // list (at the start an empty one): it reads the new one.
             plat::Application::postTask(&CSelectGoodsDlg::DatabaseBuilt);
@@ -202,6 +213,8 @@ private:
     CInputSpirit::CommoditySource source_;
     std::shared_ptr<const Database> db_ = std::make_shared<const Database>();
     std::uint64_t builds_ = 0;
+    bool building_ = false;
+    bool built_ = false;
 };
 
 }  // namespace
@@ -221,6 +234,7 @@ void CInputSpirit::ReloadCommodities() { Builder::instance().requestCommodities(
 void CInputSpirit::UninitDB() { Builder::instance().stop(); }
 
 std::uint64_t CInputSpirit::BuildCount() { return Builder::instance().builds(); }
+bool CInputSpirit::Current() { return Builder::instance().current(); }
 std::size_t CInputSpirit::CommodityCount() { return Builder::instance().snapshot()->commodities.size(); }
 std::size_t CInputSpirit::FormulaCount() { return Builder::instance().snapshot()->formulas.size(); }
 

@@ -58,6 +58,10 @@ public:
 
     // Incremented by every finished build, so waiting callers can tell.
     static std::uint64_t BuildCount();
+    // Whether searches see every commodity and formula handed in: a build
+    // has finished since the database was last emptied, and no further one
+    // is asked for or under way.
+    static bool Current();
     static std::size_t CommodityCount();
     static std::size_t FormulaCount();
 

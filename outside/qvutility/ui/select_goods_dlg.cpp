@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "qvutility.h"
 
@@ -75,10 +77,27 @@ CSelectGoodsDlg::~CSelectGoodsDlg() {
 }
 
 void CSelectGoodsDlg::DatabaseBuilt() {
-    for (CSelectGoodsDlg* picker : livePickers())
+    // A copy: a held Enter that chooses now may make or end pickers.
+    const std::vector<CSelectGoodsDlg*> pickers(livePickers().begin(), livePickers().end());
+    for (CSelectGoodsDlg* picker : pickers) {
+        if (!livePickers().contains(picker)) continue;
         if (picker->exists() && picker->isVisible() && !picker->input_.empty() &&
             picker->seenBuild_ != CInputSpirit::BuildCount())
             picker->refresh();
+        if (picker->enterHeld_ && CInputSpirit::Current()) picker->releaseEnter();
+    }
+}
+
+void CSelectGoodsDlg::releaseEnter() {
+    enterHeld_ = false;
+    const std::wstring after = std::exchange(typedAfterEnter_, std::wstring());
+    editKey(plat::VK_RETURN);
+    // The keys typed behind Enter, in their order, as if typed now.
+    for (wchar_t c : after) {
+        if (!livePickers().contains(this)) return;
+        if (c == L'\r' || c == L'\b') key_down(c, 0);
+        else key_down(std::wstring(1, c));
+    }
 }
 
 boost::signals2::connection CSelectGoodsDlg::subscribeKeyInputCallback(const KeyInputSlot& slot) {
@@ -112,12 +131,18 @@ void CSelectGoodsDlg::set_hide_on_kill_focus(bool hide) { hideOnKillFocus_ = hid
 bool CSelectGoodsDlg::create(int) {
     if (exists()) return true;
     const std::uint32_t popup = plat::ws::Popup | plat::ws::Frameless | plat::ws::Tool;
-    if (!Window::create(parent_, plat::Rect{0, 0, 207, 22}, popup)) return false;
+    if (!Window::create(parent_, place_, popup)) return false;
     list_->create(this, plat::Rect{0, 22, kListWidth, 22 + itemHeight_}, popup | plat::ws::NoActivate);
     return exists();
 }
 
 plat::Window* CSelectGoodsDlg::listWindow() const { return list_.get(); }
+
+void CSelectGoodsDlg::move(const plat::Rect& rect, bool repaint) {
+    place_ = rect.normalized();
+    Window::move(place_, repaint);
+    placeList();
+}
 
 bool CSelectGoodsDlg::key_down(wchar_t ch, plat::LParam) {
     if (!exists()) return false;
@@ -135,6 +160,10 @@ bool CSelectGoodsDlg::key_down(wchar_t ch, plat::LParam) {
 
 void CSelectGoodsDlg::key_down(const std::wstring& text) {
     if (!exists() || text.empty()) return;
+    if (enterHeld_) {
+        typedAfterEnter_ += text;
+        return;
+    }
     if (!isVisible()) input_.clear();
     input_ += text;
     if (const plat::Handle had = focus(); had != handle() && had != list_->handle()) keysBefore_ = had;
@@ -155,6 +184,8 @@ void CSelectGoodsDlg::refresh() {
 void CSelectGoodsDlg::close() {
     input_.clear();
     matches_.clear();
+    enterHeld_ = false;
+    typedAfterEnter_.clear();
     const bool hadKeys = focus() == handle() || focus() == 0;
     if (list_->exists()) list_->hide();
     if (exists()) hide();
@@ -177,7 +208,7 @@ void CSelectGoodsDlg::placeList() {
         return;
     }
     const int rows = std::min<int>(maxRows_, static_cast<int>(matches_.size()));
-    const plat::Rect edit = windowRect();
+    const plat::Rect edit = place_;
     const int width = std::max(edit.width(), kListWidth);
     const int height = rows * itemHeight_ + 2;
     const int top = listBelow_ ? edit.bottom : edit.top - height;
@@ -221,7 +252,7 @@ plat::LResult CSelectGoodsDlg::handleMessage(plat::Message& m) {
             // it the next keys: the first one opens it again, as typed on
             // the view.
             if (m.wparam >= 0x20 && m.wparam != 0x7F) {
-                if (!isVisible()) key_down(std::wstring(1, static_cast<wchar_t>(m.wparam)));
+                if (!isVisible() || enterHeld_) key_down(std::wstring(1, static_cast<wchar_t>(m.wparam)));
                 else {
                     input_ += static_cast<wchar_t>(m.wparam);
                     refresh();
@@ -270,8 +301,24 @@ plat::LResult CSelectGoodsDlg::handleMessage(plat::Message& m) {
 }
 
 bool CSelectGoodsDlg::editKey(int vk) {
+    if (enterHeld_) {
+        // Enter waits for the matches of what was typed; the keys typed
+        // after it wait behind it. Escape gives it all up.
+        if (vk == plat::VK_ESCAPE) close();
+        else if (vk == plat::VK_RETURN) typedAfterEnter_ += L'\r';
+        else if (vk == plat::VK_BACK) typedAfterEnter_ += L'\b';
+        return vk == plat::VK_RETURN || vk == plat::VK_ESCAPE || vk == plat::VK_BACK || vk == plat::VK_UP ||
+               vk == plat::VK_DOWN || vk == plat::VK_PRIOR || vk == plat::VK_NEXT;
+    }
     switch (vk) {
         case plat::VK_RETURN:
+            // Matches read from a list of goods that is not complete yet
+            // (the start, new goods of the day) may lead to another share
+            // than the one typed: Enter acts once the list is complete.
+            if (!CInputSpirit::Current()) {
+                enterHeld_ = true;
+                return true;
+            }
             if (matches_.empty()) close();
             else choose(selected_);
             return true;

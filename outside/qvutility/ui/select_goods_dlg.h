@@ -59,10 +59,21 @@ public:
     // A character typed elsewhere: it starts or continues the input and
     // shows the picker with its matches. Enter ('\r'), Escape and Backspace
     // act as typed in the picker while it shows. True when the picker took
-    // the character; nothing before `create`.
+    // the character; nothing before `create`. Enter typed while the
+    // spirit's list of goods is not complete (CInputSpirit::Current) waits
+    // until it is, and acts on the matches of all typed before it; keys
+    // typed after it wait behind it.
     bool key_down(wchar_t ch, plat::LParam lParam);
     // Text typed through an input method, appended as a whole.
     void key_down(const std::wstring& text);
+
+    // Moves the box (screen coordinates) and its list with it. The list is
+    // placed from this place of the box: what a window manager reports of
+    // a window it manages comes late, and may stay wrong after the window
+    // was mapped. Hosts move the picker through this type.
+    void move(const plat::Rect& rect, bool repaint = true);
+    // The place the box was last moved to.
+    const plat::Rect& place() const { return place_; }
 
     // State, for the host and for tests.
     const std::wstring& input() const { return input_; }
@@ -90,6 +101,9 @@ private:
     // The editing keys (Enter, Escape, Backspace, arrows, pages); false for
     // any other key.
     bool editKey(int vk);
+    // The list of goods is complete: a held Enter chooses, then the keys
+    // typed after it are taken.
+    void releaseEnter();
     int firstVisible() const { return first_; }
 
     bool hideOnChoose_;
@@ -99,6 +113,7 @@ private:
     // back there when it closes.
     plat::Handle keysBefore_ = 0;
     plat::Window* parent_;
+    plat::Rect place_{0, 0, 207, 22};
     std::unique_ptr<List> list_;
     boost::signals2::signal<void(int, std::string, std::string, int, int)> keyInput_;
 
@@ -107,6 +122,10 @@ private:
     int selected_ = 0;
     int first_ = 0;
     std::uint64_t seenBuild_ = 0;
+    // Enter pressed while the spirit's list was not complete, and what was
+    // typed after it (Enter '\r', Backspace '\b').
+    bool enterHeld_ = false;
+    std::wstring typedAfterEnter_;
 
     std::wstring bkImagePath_;
     plat::Image bkImage_;
