@@ -61,9 +61,12 @@ CQirvoIMClientDlg::~CQirvoIMClientDlg() {
 
 bool CQirvoIMClientDlg::Create() {
     if (!ui::FindDialogTemplate(kTemplateId)) ui::RegisterDialogTemplate(kTemplateId, {{157, 339}, L"Fenrow", 0});
-    if (!ui::CTalvorDialog::Create()) return false;
-    if (!standalone_) hide();
-    return true;
+    if (standalone_) return ui::CTalvorDialog::Create();
+    // Started by the terminal in the background, the window is made hidden
+    // and shows when the user asks for it: a window shown, even for a
+    // moment, takes the keyboard from the one the user is typing in.
+    return createModeless(parentWindow, plat::Window::centredOn(parentWindow, clientSize), title,
+                          plat::ws::Frameless | plat::ws::Dialog);
 }
 
 void CQirvoIMClientDlg::ReadCommandLine() {

@@ -452,6 +452,38 @@ TEST_F(MainWindowTest, TokenFileSignsOnAndClosingOnlyHides) {
     EXPECT_EQ(window_->State(), CQirvoIMClientDlg::kSignedOn);
 }
 
+// Started by the terminal, the main window stays hidden until the user asks
+// for it: it never takes the keyboard from the window the user types in.
+TEST_F(MainWindowTest, StartedByTheTerminalItTakesNoKeyboardFromTheUsersWindow) {
+    plat::Window typing;
+    ASSERT_TRUE(typing.create(nullptr, plat::Rect::fromSize(400, 300, 320, 120), plat::ws::Visible));
+    plat::Edit field;
+    ASSERT_TRUE(field.create(typing, 1, plat::Rect::fromSize(10, 10, 200, 22)));
+    typing.bringToFront();
+    field.setFocus();
+    ASSERT_TRUE(pumpUntil([&] { return field.hasFocus(); })) << "the user's window never had the keyboard";
+
+    struct Watched : CQirvoIMClientDlg {
+        using CQirvoIMClientDlg::CQirvoIMClientDlg;
+        int shown = 0;
+        plat::LResult handleMessage(plat::Message& m) override {
+            if (m.id == plat::WM_SHOWWINDOW && m.wparam) ++shown;
+            return CQirvoIMClientDlg::handleMessage(m);
+        }
+    };
+    CTalvorAccount::Instance().SetLoginInfo(L"alice", L"alice-cookie");
+    auto* watched = new Watched(std::vector<std::string>{std::to_string(terminal_->handle()), "0", "0"}, false);
+    window_.reset(watched);
+    window_->coreFolder = folder_.path() / "purple";
+    ASSERT_TRUE(window_->Create());
+    ASSERT_TRUE(signedOn());
+    EXPECT_EQ(watched->shown, 0) << "the main window showed";
+    EXPECT_TRUE(field.hasFocus()) << "the user's window lost the keyboard";
+    // Asked for, it shows.
+    plat::send(window_->handle(), UM_IMSHOW);
+    EXPECT_TRUE(window_->isVisible());
+}
+
 TEST_F(MainWindowTest, CopyDataOpensChatsOnlyFromTheTerminal) {
     open(L"alice", L"alice-cookie");
     ASSERT_TRUE(signedOn());
