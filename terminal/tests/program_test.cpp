@@ -223,6 +223,23 @@ protected:
         ASSERT_TRUE(testkit::waitFor(
             [] { return fs::exists(plat::sys::runtimeFolder() / "pipe-TalvorFeedhost-"); }, std::chrono::seconds(20)));
     }
+    // The real IM client in the installation, what it prints kept in the
+    // file given back: it says when its window is up, and only then does
+    // the terminal know the window to tell.
+    fs::path installImClientNotingItsOutput() {
+        const fs::path imOut = home_ / "im.out";
+        std::ofstream(home_ / "QirvoIMClient") << "#!/bin/sh\nexec " << (bin_ / "QirvoIMClient").string()
+                                               << " \"$@\" >>" << imOut.string() << "\n";
+        fs::permissions(home_ / "QirvoIMClient", fs::perms::owner_all);
+        return imOut;
+    }
+    // The IM client the terminal started (im_), once its window is up.
+    void awaitImClientWindow(const fs::path& imOut) {
+        ASSERT_TRUE(testkit::waitFor([&] { return (im_ = childNamed(talvor_.pid(), "QirvoIMClient")) != 0; },
+                                     std::chrono::seconds(30)));
+        ASSERT_TRUE(testkit::waitFor([&] { return read(imOut).find("main window ready") != std::string::npos; },
+                                     std::chrono::seconds(30)));
+    }
     std::vector<std::string> talvorArgs(plat::Handle launcher) const {
         return {(bin_ / "Talvor").string(), plat::handleToString(launcher), login::kLaunchMarker};
     }
@@ -381,12 +398,7 @@ TEST_F(ProgramTest, ACloudServiceThatDoesNotAnswerDoesNotKeepTheFrameFromTakingO
 // ended, none of their files left in the runtime folder, the exit code 0.
 TEST_F(ProgramTest, AStopClosesAsTheExitCommandDoes) {
     ASSERT_NO_FATAL_FAILURE(installWithMarketAndDataHost());
-    // The real client, its output kept: it says when its window is up, and
-    // only then does the terminal know the window to tell.
-    const fs::path imOut = home_ / "im.out";
-    std::ofstream(home_ / "QirvoIMClient") << "#!/bin/sh\nexec " << (bin_ / "QirvoIMClient").string() << " \"$@\" >>"
-                                           << imOut.string() << "\n";
-    fs::permissions(home_ / "QirvoIMClient", fs::perms::owner_all);
+    const fs::path imOut = installImClientNotingItsOutput();
     // The launcher ends the programs of its own installation only: a copy of
     // the program in this test's folder, its libraries found in the build.
     fs::copy_file(bin_ / "Talvor", home_ / "Talvor");
@@ -428,11 +440,7 @@ TEST_F(ProgramTest, AStopClosesAsTheExitCommandDoes) {
         libraries.reset();
         ASSERT_TRUE(testkit::pumpUntil([&] { return launcher.closes == 1; }, std::chrono::seconds(60)))
             << read(home_ / "talvor.out");
-        int& im = im_;
-        ASSERT_TRUE(testkit::waitFor([&] { return (im = childNamed(talvor_.pid(), "QirvoIMClient")) != 0; },
-                                     std::chrono::seconds(30)));
-        ASSERT_TRUE(testkit::waitFor([&] { return read(imOut).find("main window ready") != std::string::npos; },
-                                     std::chrono::seconds(30)));
+        ASSERT_NO_FATAL_FAILURE(awaitImClientWindow(imOut));
         std::error_code ec;
         fs::remove(imOut, ec);
         const fs::path socket = plat::sys::runtimeFolder() / ("plat-" + std::to_string(talvor_.pid()) + ".sock");
@@ -455,7 +463,7 @@ TEST_F(ProgramTest, AStopClosesAsTheExitCommandDoes) {
         ASSERT_TRUE(talvor_.wait(std::chrono::seconds(15)));
         EXPECT_EQ(talvor_.exitCode(), 0) << read(home_ / "talvor.out");
         EXPECT_TRUE(inodeOf(pages[0]) != before[0] || inodeOf(pages[1]) != before[1]) << "the page shown was written back";
-        EXPECT_TRUE(testkit::waitFor([&] { return ended(im); }, std::chrono::seconds(15))) << "the IM client ended";
+        EXPECT_TRUE(testkit::waitFor([&] { return ended(im_); }, std::chrono::seconds(15))) << "the IM client ended";
         EXPECT_FALSE(fs::exists(socket));
         EXPECT_FALSE(plat::sys::isInstanceRunning("Talvor2011-6-7"));
         EXPECT_TRUE(testkit::waitFor([&] { return leftInRuntime().empty(); }, std::chrono::seconds(15)))
@@ -474,27 +482,20 @@ TEST_F(ProgramTest, AStopClosesAsTheExitCommandDoes) {
 // its pipe and lock in the runtime folder).
 TEST_F(ProgramTest, ALogOutThatSignalsEveryProgramLeavesNoneRunning) {
     ASSERT_NO_FATAL_FAILURE(installWithMarketAndDataHost());
-    const fs::path imOut = home_ / "im.out";
-    std::ofstream(home_ / "QirvoIMClient") << "#!/bin/sh\nexec " << (bin_ / "QirvoIMClient").string() << " \"$@\" >>"
-                                           << imOut.string() << "\n";
-    fs::permissions(home_ / "QirvoIMClient", fs::perms::owner_all);
+    const fs::path imOut = installImClientNotingItsOutput();
     LauncherWindow launcher;
     ASSERT_TRUE(launcher.create(nullptr, plat::Rect{0, 0, 300, 200}, plat::ws::Frameless | plat::ws::Visible));
     ASSERT_TRUE(talvor_.start(talvorArgs(launcher.handle()), home_, home_ / "talvor.out"));
     ASSERT_TRUE(testkit::pumpUntil([&] { return launcher.closes == 1; }, std::chrono::seconds(60)))
         << read(home_ / "talvor.out");
-    int& im = im_;
-    ASSERT_TRUE(testkit::waitFor([&] { return (im = childNamed(talvor_.pid(), "QirvoIMClient")) != 0; },
-                                 std::chrono::seconds(30)));
-    ASSERT_TRUE(testkit::waitFor([&] { return read(imOut).find("main window ready") != std::string::npos; },
-                                 std::chrono::seconds(30)));
+    ASSERT_NO_FATAL_FAILURE(awaitImClientWindow(imOut));
     ASSERT_EQ(hostsOf(home_), std::vector<int>{feedhost_.pid()});
 
-    for (const int pid : {talvor_.pid(), im, feedhost_.pid()}) ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    for (const int pid : {talvor_.pid(), im_, feedhost_.pid()}) ASSERT_EQ(::kill(pid, SIGTERM), 0);
     ASSERT_TRUE(talvor_.wait(std::chrono::seconds(15)));
     EXPECT_EQ(talvor_.exitCode(), 0) << read(home_ / "talvor.out");
     ASSERT_TRUE(feedhost_.wait(std::chrono::seconds(15)));
-    EXPECT_TRUE(testkit::waitFor([&] { return ended(im); }, std::chrono::seconds(15))) << "the IM client ended";
+    EXPECT_TRUE(testkit::waitFor([&] { return ended(im_); }, std::chrono::seconds(15))) << "the IM client ended";
     // The terminal is gone: a host it started is running by now.
     const std::vector<int> left = hostsOf(home_);
     EXPECT_TRUE(left.empty()) << "data hosts left running: " << testing::PrintToString(left);

@@ -51,6 +51,7 @@
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
 #include "testkit/support/wait_for.h"
+#include "testkit/support/web_pane.h"
 #include "text/text.h"
 #include "theme.h"
 #include "time_chart_content.h"
@@ -148,11 +149,7 @@ protected:
     QvNodePanel* page() { return frame_->GetView()->GetPage(); }
     template <class T>
     T* doorContent() {
-        QvNodePanel* p = page();
-        if (!p) return nullptr;
-        for (int i = 0; i < static_cast<int>(p->GetLeafNodes().size()); ++i)
-            if (auto* c = dynamic_cast<T*>(p->GetContentByIndex(i))) return c;
-        return nullptr;
+        return testkit::findContent<T>(page());
     }
     ui::CTalvorMainTabCtrl& strip() {
         auto* tab = dynamic_cast<maintab::MainTabShellController*>(frame_->GetTab());
@@ -160,33 +157,15 @@ protected:
         return tab->Strip().Window();
     }
 
-    CefContent* webPane() {
-        QvNodePanel* p = page();
-        if (!p) return nullptr;
-        for (int i = 0; i < static_cast<int>(p->GetLeafNodes().size()); ++i)
-            if (auto* c = dynamic_cast<CefContent*>(p->GetContentByIndex(i))) return c;
-        return nullptr;
-    }
-
     // Waits for a web pane of the page shown to have loaded the host's
     // page at `path` with `title`; what it shows otherwise.
     ::testing::AssertionResult showsPage(const std::string& path, const std::string& title) {
         const std::string address = base_ + path;
-        const bool shown = testkit::pumpUntil(
-            [&] {
-                CefContent* pane = webPane();
-                plat::WebView* web = pane ? pane->View() : nullptr;
-                return web && web->isVisible() && !web->isLoading() && web->title() == plat::text::fromUtf8(title) &&
-                       plat::text::toUtf8(web->url()).rfind(address, 0) == 0;
-            },
-            std::chrono::seconds(60));
-        if (shown) return ::testing::AssertionSuccess();
-        CefContent* pane = webPane();
-        plat::WebView* web = pane ? pane->View() : nullptr;
-        return ::testing::AssertionFailure()
-               << "no web pane shows " << address << " (" << title << "); "
-               << (web ? "it shows \"" + plat::text::toUtf8(web->title()) + "\" at " + plat::text::toUtf8(web->url())
-                       : std::string(pane ? "a pane without a view" : "no web pane"));
+        const testkit::WebPaneSeen seen = testkit::waitForWebPage([this] { return page(); }, address,
+                                                                  plat::text::fromUtf8(title), std::chrono::seconds(60));
+        if (seen.shown) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no web pane shows " << address << " (" << title << "); it shows "
+                                             << seen.what();
     }
 
     std::wstring shownLabel() {
