@@ -566,6 +566,8 @@ void liveRoomParts() {
     }
     fs::create_directories(g_out / "Images");
     failed.save(g_out / "Images" / "LoadingImageFailed.png");
+}
+
 // The circle windows: the mark of an owner or a room operator ("Admin", a
 // warm crown), and the thin bar on the chat area's edge that hides the
 // member panel ("RightExpandButton", arrow to the right) or shows it again
