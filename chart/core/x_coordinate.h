@@ -116,6 +116,15 @@ public:
         move_Cursor(x, y);
     }
 
+    // Takes the cursor label away: the pointer left the chart.
+    void hide_CursorLabel() {
+        if (cursor_point.x < 0 && cursor_point.y < 0) return;
+        cursor_point = {-1, -1};
+        if (host_ == nullptr || background_.isNull()) return;
+        plat::Canvas dc = host_->canvas();
+        if (dc.isValid()) dc.drawImage(background_, axis_rect.left, axis_rect.top);
+    }
+
     // Moves the cursor label to (x, y) after the bars changed, keeping what
     // drives it: the bar under the pointer stays the pointer's, the key
     // cursor's bar the key cursor's.

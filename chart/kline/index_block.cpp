@@ -468,6 +468,8 @@ int CIndex_Block::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
         if (msg.nChar == kIndexVkDelete && lines_.delete_SelectedLines()) return 0;
         return r;
     case UM_MOUSELEAVE:
+        // The value tag follows the pointer, not the key cursor.
+        if (axis_ && !cross_hair_on) axis_->hide_CursorLabel();
         for (CSelf_GraphCore* g : all_Graphs()) g->hide_Tip();
         lines_.on_MouseLeave();
         if (legend_) legend_->on_MouseLeave();

@@ -361,6 +361,8 @@ int CK_Block::DealStandardMessage(int id, const WINDOWS_MSG& msg) {
         key_held = false;
         return key_Up(msg.nChar) ? 0 : -1;
     case UM_MOUSELEAVE:
+        // The value tag follows the pointer, not the key cursor.
+        if (axis_ && !cross_hair_on) axis_->hide_CursorLabel();
         hide_Tips();
         if (mine_) mine_->on_MouseLeave();
         if (legend_) legend_->on_MouseLeave();

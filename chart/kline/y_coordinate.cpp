@@ -128,6 +128,14 @@ void CY_AxisBase::on_MouseMove(int x, int y) {
     redraw_Label(x, y);
 }
 
+void CY_AxisBase::hide_CursorLabel() {
+    if (cursor_point.x < 0 && cursor_point.y < 0) return;
+    cursor_point = {-1, -1};
+    if (host_ == nullptr || saved_background_.isNull()) return;
+    plat::Canvas dc = host_->canvas();
+    if (dc.isValid()) dc.drawImage(saved_background_, state.rect.left, state.rect.top);
+}
+
 void CY_AxisBase::show_BarValue(int x, int y) {
     if (!data_ShowsBars() || is_EmptyValue(state.high) || !cursor_label) return;
     cursor_point = {x, y};

@@ -50,6 +50,8 @@ public:
     void Paint(const plat::Rect& update, plat::Canvas& dc);
     void on_MouseMove(int x, int y);
     void show_BarValue(int x, int y);
+    // Takes the cursor label away: the pointer left the chart.
+    void hide_CursorLabel();
     void draw_GridDots(plat::Canvas& dc);
     int get_Y(bool half, double value) const { return axis_ValueToRow(state, half, value); }
     double y_to_Value(int y) const { return axis_RowToValue(state, y); }

@@ -301,6 +301,7 @@ private:
     void finish_AutoShare();
 
     bool border_drag_ = false;
+    bool pointer_in_chart_ = false;  // the pointer is over the chart part
     bool data_shown_ = true;
     int border_index_ = -1;
     int selected_ = -2;

@@ -10,6 +10,7 @@
 #include "chart/drawtools/draw_line_tools.h"
 #include "chart_data_api.h"
 #include "chart_messages.h"
+#include "explain_dialog.h"
 #include "graph_setting.h"
 #include "k_content.h"
 #include "owned_messages.h"
@@ -124,6 +125,7 @@ int CK_Content::DealStandardMessage(int code, WINDOWS_MSG msg) {
         if (offer_Blocks(code, msg, false) == -1) RButtonUp(flags, p);
         return -1;
     case UM_MOUSEMOVE:
+        pointer_in_chart_ = in_k;
         if (!in_rect) return -1;
         if (in_k) {
             if (axis_) axis_->on_MouseMove(p.x, p.y);
@@ -150,6 +152,9 @@ int CK_Content::DealStandardMessage(int code, WINDOWS_MSG msg) {
         if (msg.nChar == kVkDelete || msg.nChar == kVkEscape) return delete_Key(code, msg);
         return key_Message(code, msg);
     case UM_MOUSELEAVE: {
+        // The date tag goes with the pointer; the key cursor keeps its own.
+        pointer_in_chart_ = false;
+        if (axis_ && !block_->cross_hair_on) axis_->hide_CursorLabel();
         const int answer = all_Blocks_Standard(code, msg);
         border_drag_ = false;
         kmenu_MouseLeave();
@@ -394,9 +399,10 @@ void CK_Content::on_DataComing(plat::WParam wparam, plat::LParam lparam) {
             if (!is_AnalysisPane(i))
                 panes_[i]->DealCustomizedMessage(UM_KDATACOMING, static_cast<std::intptr_t>(wparam), lparam);
         // The date tag follows the cursor where it is (the cross-hair or the
-        // pointer), not the newest bar: a chart nobody points at keeps its
-        // axis labels free, and the pointer's tag stays on the bar under it.
-        if (axis_) {
+        // pointer over the chart), not the newest bar: a chart nobody points
+        // at keeps its axis labels free, and the pointer's tag stays on the
+        // bar under it.
+        if (axis_ && (pointer_in_chart_ || block_->cross_hair_on)) {
             const plat::Point at = block_->get_CursorPoint();
             if (k_part_.contains(at)) axis_->set_CursorPos(at.x, at.y);
         }
@@ -472,6 +478,20 @@ int CK_Content::DealCustomizedMessage(int code, MSG_PARAM param) {
             cut_photoK(record->commodityId, record->formulaId, start, end, record->fifth, rise);
         }
         return -1;
+    }
+    case UM_EXPLAINDIALOG: {
+        // 解盘: the explanation pop-up of the shown indicators, at the main
+        // block's top-right corner inside the price scale.
+        CExplainDialog& explain = CExplainDialog::instance();
+        if (explain.isVisible()) {
+            explain.hide_Dialog();
+        } else if (parentWnd != nullptr) {
+            const int scale = CGraphSetting::instance().get_AxisTextWidth(parentWnd, 0);
+            explain.show_At(
+                parentWnd->clientToScreen(plat::Point{block_->block_rect.right - scale, block_->block_rect.top}));
+        }
+        invalidate(rect);
+        return 0;
     }
     case UM_ANALYSISCONTROL:
         analysis_ControlStock();
