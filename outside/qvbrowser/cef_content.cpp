@@ -76,9 +76,14 @@ bool CefContent::Create(plat::Window* parent) {
 }
 
 bool CefContent::Navigate(const std::wstring& address) {
+    if (!Show(address)) return false;
+    props_->URL = plat::text::toUtf8(address);
+    return true;
+}
+
+bool CefContent::Show(const std::wstring& address) {
     if (!QvHtmlDialog::isAllowedAddress(address)) return false;
     address_ = address;
-    props_->URL = plat::text::toUtf8(address);
     if (view_) view_->navigate(address_);
     return true;
 }
@@ -91,7 +96,9 @@ void CefContent::fetchgoodsdata(link_message_info info) {
     // inside the page stay until another one is handed.
     if (shared.empty() || shared == handed_) return;
     handed_ = shared;
-    Navigate(shared);
+    // A handed page is shown, not kept: the layout keeps the pane's own
+    // page, which the pane shows again when its page is opened anew.
+    Show(shared);
 }
 
 std::string CefContent::OnPageCall(const std::string& method, const std::string& argsJson) {

@@ -12,7 +12,9 @@
 // the page asks it to fetch: the main tab hands a tool-box page's address
 // so, and a text that is no web address leaves the pane as it is. A pane
 // made for a page of its own (an address given, or a layout's URL) keeps it
-// until an address is handed after it was made.
+// until an address is handed after it was made. A handed address is shown,
+// not saved: the layout keeps the pane's own page, shown again when the
+// page is opened anew.
 //
 // The page speaks to the window the pane was created on (the main view)
 // through its page object `qvbrowser` (see pane_calls.h), once the page's
@@ -58,14 +60,16 @@ public:
     CWeb_SerializeData* GetSerializaPtr() const { return props_.get(); }
     // The address shown (empty: a blank page).
     const std::wstring& Address() const { return address_; }
-    // Shows another address; false (and nothing changes) for one that is
-    // not a web address.
+    // Makes another address the pane's own page and shows it; false (and
+    // nothing changes) for one that is not a web address.
     bool Navigate(const std::wstring& address);
     plat::WebView* View() const { return view_.get(); }
 
     static constexpr const char* kPageObject = "qvbrowser";
 
 private:
+    // Shows an address without making it the pane's own page.
+    bool Show(const std::wstring& address);
     void placeView();
     std::string OnPageCall(const std::string& method, const std::string& argsJson);
 

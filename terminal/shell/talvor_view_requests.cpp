@@ -218,7 +218,11 @@ plat::LResult CTalvorView::OnCopyData(plat::Message& m) {
         case 12: {
             if (!fromIm) break;
             const auto f = SplitHashFields(context);
-            if (f.size() == 3) OnBrowserMessage(15, context);
+            if (f.size() != 3) break;
+            OnBrowserMessage(15, context);
+            // A room's share shows its page here: the terminal comes to the
+            // front of the room, as for the room's microblog share.
+            RaiseView();
             break;
         }
         case 13: {

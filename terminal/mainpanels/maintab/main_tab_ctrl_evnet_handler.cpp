@@ -120,7 +120,7 @@ int MainTabCtrlEvnetHandler::LoadFirstPage() { return CallInt("loadfirstpage"); 
 
 int MainTabCtrlEvnetHandler::OnSelect(int a, int b, int c) {
     a = maintabId16(a), b = maintabId16(b), c = maintabId16(c);
-    if (a == category_ && b == item_ && c == subItem_ && !commodityChanged_) return 1;
+    if (a == category_ && b == item_ && c == subItem_ && !commodityChanged_ && !toolBoxPageShown_) return 1;
     const int e = CallInt("getcategorytype", {a});
     int f = -1;
     int g = -1;
@@ -144,6 +144,7 @@ int MainTabCtrlEvnetHandler::OnSelect(int a, int b, int c) {
     if (a == customCategory_)
         page += customMode_ == 1 ? L"-graph.pag" : customMode_ == 2 ? L"-mult.pag" : L"-list.pag";
     OpenPage(page, f, g);
+    toolBoxPageShown_ = false;
     pending_ = std::make_unique<TabRequest>(TabRequest{0, f, g, {}, {}, {}});
     category_ = a, item_ = b, subItem_ = c;
     return 1;
@@ -245,5 +246,6 @@ int MainTabCtrlEvnetHandler::OpenToolBoxItem(const std::wstring& label, const st
     OpenPage(page, -1, -1);
     SetShareTexts(label, address);
     category_ = category, item_ = item, subItem_ = kNone;
+    toolBoxPageShown_ = true;
     return 0;
 }

@@ -142,6 +142,9 @@ private:
     int subItem_ = kNone;
     bool commodityChanged_ = false;
     bool ownData_ = false;
+    // The tool-box tab shows an application's page, not its own: selecting
+    // that tab opens its own page again.
+    bool toolBoxPageShown_ = false;
     int customCategory_ = kNone;
     int cloudCategory_ = kNone;
     int customMode_ = 1;
