@@ -542,6 +542,37 @@ TEST_F(ProfileWindowsTest, MyProfileLoadsSavesAndUploadsThePicture) {
     EXPECT_EQ(requestsTo(testkit::ImWebRoutes::kModifyInfo).size(), 2u) << "only the two saves";
 }
 
+// The service keeps the data of each of its accounts, as the demo's does
+// for its users: 我的资料 of an account given no document of its own opens
+// with the account's data, and shows what the user saved the next time.
+TEST_F(ProfileWindowsTest, MyProfileOfAnAccountOpensFromTheServiceAndKeepsWhatWasSaved) {
+    routes_.addAccount("alice");
+    signOn();
+    window_->OnMenuCommand(4151);
+    CModifyUserInfoDlg* profile = window_->ProfileWindow();
+    ASSERT_NE(profile, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return profile->okButton->IsEnabled() != 0 || !boxes_.empty(); }));
+    EXPECT_EQ(boxes_, std::vector<std::wstring>{});
+    EXPECT_TRUE(profile->isVisible());
+    EXPECT_EQ(profile->accountName->GetText(), L"alice");
+
+    GetCookieManager().SetCookies("state-alice", "snap-alice");
+    profile->realName->SetText(L"爱丽丝");
+    profile->mail->SetText(L"alice@example.org");
+    profile->OnApply();
+    ASSERT_TRUE(pumpUntil([&] { return requestsTo(testkit::ImWebRoutes::kModifyInfo).size() == 1; }));
+    profile->OnCancelButton();
+    EXPECT_FALSE(profile->isVisible());
+
+    window_->OnMenuCommand(4151);
+    profile = window_->ProfileWindow();
+    ASSERT_NE(profile, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return profile->realName->GetText() == L"爱丽丝"; }))
+        << plat::text::toUtf8(profile->realName->GetText());
+    EXPECT_EQ(profile->mail->GetText(), L"alice@example.org");
+    EXPECT_EQ(boxes_, std::vector<std::wstring>{});
+}
+
 TEST_F(ProfileWindowsTest, AProfileThatCannotBeReadIsReportedAndTheWindowCloses) {
     signOn();
     window_->ShowMyProfile(L"nobody");  // the service answers 404

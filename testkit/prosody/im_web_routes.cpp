@@ -95,6 +95,17 @@ std::string xmlText(const std::string& text) {
     return out;
 }
 
+// The data document of an account that was given none: its id and name,
+// and the fields of its last profile save.
+std::string accountDocument(const std::string& user, int id, const std::map<std::string, std::string>& saved) {
+    std::string body = "<?xml version=\"1.0\" encoding=\"utf-8\"?><user><userid>" + std::to_string(id) +
+                       "</userid><username>" + xmlText(user) + "</username><nickname>" + xmlText(user) + "</nickname>";
+    for (const char* field : {"truename", "sex", "birthday", "country", "zone", "city", "mobile", "email", "intro"})
+        if (const auto it = saved.find(field); it != saved.end())
+            body += std::string("<") + field + ">" + xmlText(it->second) + "</" + field + ">";
+    return body + "</user>";
+}
+
 std::string followDocument(const std::vector<ImWebRoutes::FollowEntry>& entries) {
     std::string body = "<?xml version=\"1.0\" encoding=\"utf-8\"?><data><users>";
     for (const auto& e : entries)
@@ -217,9 +228,13 @@ void ImWebRoutes::install(HttpServer& server) {
         {
             std::lock_guard<std::mutex> guard(lock_);
             const auto name = seen.query.find("username");
-            const auto it = name == seen.query.end() ? users_.end() : users_.find(name->second);
-            if (it == users_.end()) response.status = 404;
-            else response.body = it->second, response.headers["Content-Type"] = "text/xml; charset=utf-8";
+            const std::string user = name == seen.query.end() ? std::string() : name->second;
+            const auto given = users_.find(user);
+            const auto account = accounts_.find(user);
+            if (given != users_.end()) response.body = given->second;
+            else if (account != accounts_.end()) response.body = accountDocument(user, account->second, profiles_[user]);
+            else response.status = 404;
+            if (response.status == 200) response.headers["Content-Type"] = "text/xml; charset=utf-8";
         }
         record(std::move(seen));
         return response;
@@ -241,7 +256,13 @@ void ImWebRoutes::install(HttpServer& server) {
         return response;
     });
     server.route("GET", kModifyInfo, [this](const HttpRequest& request) {
-        record(describe(request));
+        ImWebRequest seen = describe(request);
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            const std::string user = cookieUser(seen.cookie);
+            if (accounts_.count(user)) profiles_[user] = seen.query;
+        }
+        record(std::move(seen));
         HttpResponse response;
         response.body = "1";
         return response;

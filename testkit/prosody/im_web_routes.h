@@ -29,12 +29,15 @@ public:
     static constexpr const char* kUpload = "/im/upload";
     static constexpr const char* kFiles = "/im/files";  // + "/ab/abcd.png"
     static constexpr const char* kWeibo = "/im/weibo";
-    // ?username=<name>&type=1: the user's data document, 404 for others.
+    // ?username=<name>&type=1: the user's data document: the one given
+    // with addUserData, else for an account (addAccount) its id, name and
+    // the fields its last profile save gave; 404 for others.
     static constexpr const char* kUserData = "/qirvoclient/getuserforim.aspx";
     // ?key=<account>: "<user><userid>N</userid></user>", N -1 for an
     // account not added with addAccount.
     static constexpr const char* kUserList = "/rest/getuserlist.aspx";
-    // The profile save (query fields); recorded, answered "1".
+    // The profile save (query fields); recorded, answered "1"; the fields
+    // become the data of the account whose LoginStateCookie it carries.
     static constexpr const char* kModifyInfo = "/rest/modifyinfoim.aspx";
     // The portrait upload (multipart field "file"); 400 without it.
     static constexpr const char* kLogoUpload = "/upload/logoCutStreamClient.aspx";
@@ -89,6 +92,7 @@ private:
     std::map<std::string, std::string> files_;
     std::map<std::string, std::string> users_;
     std::map<std::string, int> accounts_;
+    std::map<std::string, std::map<std::string, std::string>> profiles_;  // saved fields per account
     std::map<std::string, std::string> passwords_;
     std::map<std::string, std::vector<FollowEntry>> followers_, followings_;
     std::vector<ImWebRequest> requests_;
