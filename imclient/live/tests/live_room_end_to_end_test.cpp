@@ -10,6 +10,7 @@
 #include <optional>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <purple.h>
 
@@ -193,6 +194,42 @@ protected:
     }
     // The page's recorded calls, comma-separated.
     std::string pageCalls() { return page_.evaluate("window.roomCalls ? window.roomCalls.join(',') : 'none'"); }
+    // A line of a kind in the room's page as "who|text|time": the last one,
+    // or the last whose text is `text`; "none" without one.
+    std::string roomLine(const std::string& kind, const std::string& text = "") {
+        const std::string encoded = page_.evaluate(
+            "(function () { var l = Array.prototype.filter.call(document.querySelectorAll('#messages .msg." + kind +
+            "'), function (e) { var t = e.querySelector('.text'); return !" + std::to_string(text.size()) +
+            " || (t && t.textContent === decodeURIComponent('" + percentEncoded(text) + "')); });"
+            " l = l[l.length - 1]; if (!l) return 'none';"
+            " function part(c) { var e = l.querySelector('.' + c); return e ? e.textContent : ''; }"
+            " return encodeURIComponent(part('who') + '|' + part('text') + '|' + part('at')); })()");
+        return percentDecoded(encoded);
+    }
+    static std::string percentEncoded(const std::string& text) {
+        static const char* digits = "0123456789ABCDEF";
+        std::string out;
+        for (const unsigned char c : text) {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+        return out;
+    }
+    static std::string percentDecoded(const std::string& text) {
+        std::string out;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '%' && i + 2 < text.size()) {
+                out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                out += text[i];
+            }
+        }
+        return out;
+    }
+    // A line's time as the client hands it to the page.
+    inline static const std::string kShownTime = "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}";
     bool pageHeard(const std::string& call) {
         return imtest::pumpUntil([&] { return ("," + pageCalls() + ",").find("," + call + ",") != std::string::npos; });
     }
@@ -251,6 +288,8 @@ TEST_F(LiveRoomEndToEnd, TheAudiencesPageInTheBrowserProgramFollowsTheExpertsRoo
     ASSERT_NE(started, std::string::npos) << calls;
     EXPECT_EQ(calls.find("InsertExpertMsg:0"), started + std::string("StartLive,").size()) << calls;
     EXPECT_EQ(page_.evaluate("document.getElementById('live').textContent === '直播中' ? 'y' : 'n'"), "y");
+    // The expert's line shows its text, then its time.
+    EXPECT_THAT(roomLine("expert"), ::testing::MatchesRegex("\\|现在开始聊天！\\|" + kShownTime));
 
     // A question typed on the page comes back to it; the expert's answer follows.
     ASSERT_EQ(page_.evaluate("qvclient.uiapp.SendQuestion('600036能买吗'), 'asked'"), "asked");
@@ -311,6 +350,30 @@ TEST_F(LiveRoomEndToEnd, TheAudiencesPageInTheBrowserProgramFollowsTheExpertsRoo
         ASSERT_EQ(page_.evaluate(std::string("qvclient.uiapp.") + r.script + ", 'sent'"), "sent") << r.script;
         EXPECT_TRUE(imtest::pumpUntil([&] { return called(r.call); })) << r.script;
     }
+    // The line sent comes back to the room: its sender, its text (the
+    // markup's, shown as HTML), its time.
+    EXPECT_TRUE(imtest::pumpUntil([&] { return roomLine("public", "hi") != "none"; })) << roomLine("public");
+    EXPECT_THAT(roomLine("public", "hi"), ::testing::MatchesRegex("bob\\|hi\\|" + kShownTime));
+    EXPECT_EQ(page_.evaluate("Array.prototype.some.call(document.querySelectorAll('#messages .msg.public .text font'),"
+                             " function (f) { return f.textContent === 'hi'; }) ? 'y' : 'n'"),
+              "y");
+    // A peer's HTML is shown, never run: no script, handler or address of
+    // script comes into the page; links call the page's own functions.
+    ASSERT_EQ(page_.evaluate(
+                  "window.ran = 0; window.clicked = '';"
+                  "window.OnClickStock = function (c) { window.clicked = c; };"
+                  "InsertPublicMsg('carol', '2026-12-18 10:00:00', '<img src=\"nothing.gif\" onerror=\"window.ran = 1\">"
+                  "<script>window.ran = 2<\\/script><b onmouseover=\"window.ran = 3\">看</b>"
+                  "<a href=\"javascript:window.ran = 4\" onclick=\"OnClickStock(\\'600036\\')\">600036</a>"
+                  "<iframe src=\"javascript:parent.ran = 5\"></iframe><img src=\"javascript:window.ran = 6\">'), 'sent'"),
+              "sent");
+    EXPECT_EQ(roomLine("public"), "carol|看600036|2026-12-18 10:00:00");
+    ASSERT_TRUE(page_.click("#messages .msg.public:last-child a"));
+    EXPECT_TRUE(imtest::pumpUntil([&] { return page_.evaluate("window.clicked") == "600036"; }));
+    EXPECT_EQ(page_.evaluate("String(window.ran)"), "0");
+    EXPECT_EQ(page_.evaluate("String(document.querySelectorAll('#messages [onerror], #messages [onmouseover], "
+                             "#messages [onclick], #messages script, #messages iframe').length)"),
+              "0");
     EXPECT_EQ(opened_, std::vector<std::string>{"https://example.invalid/a"});
     EXPECT_TRUE(imtest::pumpUntil([&] { return !recorded("45701 ").empty(); })) << "EnterBlog did not reach the terminal";
     // The forum and blog shares go to the terminal as records from the room's window.

@@ -7,13 +7,66 @@ function nowText() {
   function two(n) { return (n < 10 ? '0' : '') + n; }
   return two(d.getHours()) + ':' + two(d.getMinutes()) + ':' + two(d.getSeconds());
 }
-function addLine(kind, who, text) {
+
+// A message's room HTML (the client's conversion of its markup) as the room
+// shows it: the elements and plain attributes of that conversion, built
+// here anew, so that nothing of a peer's text runs as script; a stock or
+// address link calls the page's own function with its text, and a
+// picture's id is the one the client later names to fill it.
+var roomElements = { FONT: 1, B: 1, I: 1, U: 1, S: 1, STRONG: 1, EM: 1, SPAN: 1, P: 1, BR: 1, DIV: 1, IMG: 1, A: 1 };
+var roomAttributes = { face: 1, size: 1, color: 1, type: 1, src: 1, alt: 1, width: 1, height: 1, title: 1 };
+var roomDropped = { SCRIPT: 1, STYLE: 1, IFRAME: 1, OBJECT: 1, EMBED: 1, TEMPLATE: 1, NOSCRIPT: 1 };
+function roomClick(script) {
+  var m = /^(OnClickStock|OnClickUrl)\('((?:[^'\\]|\\.)*)'\)$/.exec(script || '');
+  if (!m) return null;
+  var arg = m[2].replace(/\\u([0-9a-fA-F]{4})/g, function (s, h) { return String.fromCharCode(parseInt(h, 16)); });
+  return { call: m[1], arg: arg };
+}
+function roomNodes(from, to) {
+  for (var n = from.firstChild; n; n = n.nextSibling) {
+    if (n.nodeType === 3) { to.appendChild(document.createTextNode(n.nodeValue)); continue; }
+    if (n.nodeType !== 1) continue;
+    var tag = n.nodeName.toUpperCase();
+    if (roomDropped[tag]) continue;
+    if (!roomElements[tag]) { roomNodes(n, to); continue; }
+    var e = document.createElement(tag);
+    for (var i = 0; i < n.attributes.length; ++i) {
+      var a = n.attributes[i], name = a.name.toLowerCase();
+      if (!roomAttributes[name]) continue;
+      if (name === 'src' && /^\s*(javascript|vbscript):/i.test(a.value)) continue;
+      e.setAttribute(name, a.value);
+    }
+    if (tag === 'IMG' && n.getAttribute('id')) e.id = 'img-' + n.getAttribute('id');
+    if (tag === 'A') {
+      var click = roomClick(n.getAttribute('onclick'));
+      e.setAttribute('href', '#');
+      e.addEventListener('click', (function (c) {
+        return function (event) { event.preventDefault(); if (c && window[c.call]) window[c.call](c.arg); };
+      })(click));
+    }
+    roomNodes(n, e);
+    to.appendChild(e);
+  }
+}
+function roomHtml(html) {
+  var doc = new DOMParser().parseFromString('<!DOCTYPE html><body>' + (html || ''), 'text/html');
+  var out = document.createDocumentFragment();
+  roomNodes(doc.body, out);
+  return out;
+}
+
+// One line of the room: who said it, what (a text, or nodes), and when
+// (the client's time text; now for the page's own notices).
+function addLine(kind, who, content, at) {
   var box = document.getElementById('messages');
   var p = document.createElement('div');
   p.className = 'msg ' + kind;
   if (who) { var w = document.createElement('span'); w.className = 'who'; w.textContent = who; p.appendChild(w); }
-  var t = document.createElement('span'); t.textContent = text; p.appendChild(t);
-  var at = document.createElement('span'); at.className = 'at'; at.textContent = nowText(); p.appendChild(at);
+  var t = document.createElement('span'); t.className = 'text';
+  if (typeof content === 'string') t.textContent = content; else t.appendChild(content);
+  p.appendChild(t);
+  var when = document.createElement('span'); when.className = 'at'; when.textContent = at === undefined ? nowText() : at;
+  p.appendChild(when);
   box.appendChild(p);
   box.scrollTop = box.scrollHeight;
   return p;
@@ -35,11 +88,12 @@ function SelectStock(code, name, market) { setText('stock', (name || '') + ' ' +
 // The stock the room follows: its code or name; the commodity id and the
 // chart kind that come with it are the client's, not shown.
 function SwitchStockFigures(tag, stock, id, chart) { setText('stock', stock || ''); }
-function InsertExpertMsg(who, text) { addLine('expert', who, text); }
+// The client's messages (129: time, room HTML; 132: sender, time, room HTML).
+function InsertExpertMsg(at, html) { addLine('expert', '', roomHtml(html), at); }
 function InsertImage(id, src) { var p = addLine('expert', '', ''); var i = document.createElement('img');
   i.id = 'img-' + id; i.src = src; p.appendChild(i); }
-function UpdateImage(id, src) { var i = document.getElementById('img-' + id); if (i) i.src = src; }
-function InsertPublicMsg(who, text, at) { addLine('public', who, text); }
+function UpdateImage(id, src) { var i = document.getElementById('img-' + id); if (i && i.nodeName === 'IMG') i.src = src; }
+function InsertPublicMsg(who, at, html) { addLine('public', who, roomHtml(html), at); }
 function InsertQuestion(who, text) { addLine('question', who, '问：' + text); }
 function InsertAnswer(text, isPublic) { addLine('answer', '', '答：' + text + (isPublic ? '' : '（私）')); }
 function ExpertJoinIn() { addLine('notice', '', '主持人进入了房间'); askAudience(); }
