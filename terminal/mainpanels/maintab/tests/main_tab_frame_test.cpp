@@ -5,6 +5,7 @@
 // category.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -178,18 +179,37 @@ TEST_F(MaintabFrameTest, TheChartTabReopensOnTheStockOpenedFromTheBoard) {
     EXPECT_EQ(goods(), kMaintabStockA);
 }
 
-TEST_F(MaintabFrameTest, BackAndForwardReplayTheTabs) {
+// Back, forward and home (the strip's buttons, and Escape through the main
+// window) replay the tabs, and the strip shows the tab whose page is shown.
+TEST_F(MaintabFrameTest, BackForwardAndHomeReplayTheTabsAndTheStripFollows) {
     clickCategory(2);  // K-line
     clickItem(2, 2);   // time-share
     clickCategory(5);  // news
     EXPECT_EQ(page(), L"news.pag");
-    frame_->GetTab()->StepBack();
-    EXPECT_EQ(page(), L"minute.pag");
-    frame_->GetTab()->StepBack();
-    EXPECT_EQ(page(), L"kline.pag");
-    strip().GoForward();
-    EXPECT_EQ(page(), L"minute.pag");
-    EXPECT_EQ(strip().History().size(), 4u);
+    const auto shownTab = [&] {
+        const ui::CTabCategory* c = strip().GetCurrentCategory();
+        return std::make_pair(c ? static_cast<int>(c->id) : -1,
+                              c && c->currentItem ? static_cast<int>(c->currentItem->id) : -1);
+    };
+    const struct Step {
+        const char* what;
+        std::function<void()> go;
+        const wchar_t* page;
+        std::pair<int, int> tab;
+    } steps[] = {
+        {"Escape", [&] { frame_->GetTab()->StepBack(); }, L"minute.pag", {2, 2}},
+        {"back", [&] { click(strip().backButton); }, L"kline.pag", {2, 1}},
+        {"forward", [&] { click(strip().forwardButton); }, L"minute.pag", {2, 2}},
+        {"forward", [&] { click(strip().forwardButton); }, L"news.pag", {5, 1}},
+        {"home", [&] { click(strip().homeButton); }, L"hq.pag", {1, 1}},
+        {"back", [&] { click(strip().backButton); }, L"news.pag", {5, 1}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.go();
+        EXPECT_EQ(page(), step.page);
+        EXPECT_EQ(shownTab(), step.tab);
+    }
 }
 
 TEST_F(MaintabFrameTest, ToolButtonsAndSelectionsReachTheMainWindow) {
