@@ -177,10 +177,10 @@ void QvWorkBox::OnSlideTimer() {
         return;
     }
     move(plat::Rect{target_.left, target_.top, target_.right, std::max(step.bottom, target_.top + 1)}, false);
-    if (showing_ && !visible) {
-        show(plat::ShowCommand::ShowNoActivate);
-        setTopmost(true);
-    }
+    // Not kept on top of every window: the browser program's window, which
+    // the pane places and raises over itself once open, must stand above
+    // it. A tool window of the program, the pane stays above its main window.
+    if (showing_ && !visible) show(plat::ShowCommand::ShowNoActivate);
     still_ = true;
     if (showing_ && step.done) {
         slideTimer_->Stop();
