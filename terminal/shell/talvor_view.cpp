@@ -11,6 +11,7 @@
 #include "logout_request.h"
 #include "main_tab_controller.h"
 #include "owned_text.h"
+#include "page_file.h"
 #include "page_menu.h"
 #include "panel_codes.h"
 #include "quotation/first_rows_paint.h"
@@ -231,8 +232,7 @@ const fs::path& CTalvorView::PageFolder() {
 void CTalvorView::LoadPageByName(const std::wstring& name) {
     const fs::path path = PageFolder() / plat::text::toUtf8(name);
     std::error_code ec;
-    if (name.empty() || !fs::is_regular_file(path, ec)) return;
-    SwitchArchive(path);
+    if (name.empty() || !fs::is_regular_file(path, ec) || !SwitchArchive(path)) return;
     if (currentArchive_ && page_) {
         page_->Serialize(*currentArchive_);
         page_->SetRect(clientRect());
@@ -240,13 +240,18 @@ void CTalvorView::LoadPageByName(const std::wstring& name) {
     }
 }
 
-void CTalvorView::SwitchArchive(const fs::path& path) {
+bool CTalvorView::SwitchArchive(const fs::path& path) {
     auto it = archives_.find(path);
-    if (it == archives_.end())
-        it = archives_.emplace(path, std::make_unique<QvSerialize>(path.string(), 0)).first;
+    if (it == archives_.end()) {
+        // A page that does not read whole is set aside, never written back.
+        qvpanel::PageOpening opened = qvpanel::OpenPageFile(path, plat::sys::programFolder(), handle(), kMainTitle);
+        if (!opened.archive) return false;
+        it = archives_.emplace(path, std::move(opened.archive)).first;
+    }
     // The page shown now keeps its present layout in its own archive.
     if (currentArchive_ && page_) page_->SaveToMemory(*currentArchive_);
     currentArchive_ = it->second.get();
+    return true;
 }
 
 void CTalvorView::WritePages() {

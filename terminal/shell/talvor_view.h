@@ -231,7 +231,8 @@ private:
     void OpenPageFile();
     void SavePageFile();
     void HideToolBoxPane();
-    void SwitchArchive(const std::filesystem::path& path);
+    // False when the page could not be read and no page takes its place.
+    bool SwitchArchive(const std::filesystem::path& path);
     void WritePages();
     void DeliverPending();
     void OnReminderTimer();

@@ -38,6 +38,7 @@
 #include "testkit/support/test_environment.h"
 #include "testkit/support/ui_home.h"
 #include "testkit/support/wait_for.h"
+#include "text/text.h"
 #include "ui/ipc.h"
 #include "ui/message.h"
 #include "ui/message_ids.h"
@@ -474,6 +475,82 @@ TEST_F(ProgramTest, AStopClosesAsTheExitCommandDoes) {
                                                   shell::CTalvorApp::SettingsStore()),
                   1);
     }
+}
+
+// A run leaves what of the user's it did not mean to change as it was. A
+// page that does not read whole (one byte changed) is set aside whole, the
+// user is told which page, and the installation's page of that name is
+// shown and written back in its place; a formula file cut in half is said
+// in the log; settings lines in another encoding than the store's keep
+// their bytes when the close writes its key.
+TEST_F(ProgramTest, WhatTheRunCannotReadIsToldAndWhatItDoesNotChangeStaysAsItWas) {
+    ASSERT_NO_FATAL_FAILURE(installWithMarketAndDataHost());
+    for (const char* f : {"sys/backup/QvPage/1280/hq.pag", "sys/backup/QvPage/1024/hq.pag"})
+        ASSERT_TRUE(testkit::copyFromTestBin(f, home_)) << f;
+    // The page folder goes by the screen's width: both are damaged.
+    std::map<fs::path, std::string> damaged;
+    for (const char* width : {"1024", "1280"}) {
+        const fs::path page = home_ / "QvPage" / width / "hq.pag";
+        std::string bytes = read(page);
+        const std::size_t at = bytes.find("</", bytes.size() / 2);
+        ASSERT_NE(at, std::string::npos);
+        bytes[at + 1] = '?';
+        std::ofstream(page, std::ios::binary | std::ios::trunc) << bytes;
+        damaged[page] = bytes;
+    }
+    // The user's own UTF-8 comment and value, and a line of UTF-16 bytes,
+    // around the keys the program reads and writes.
+    const fs::path store = shell::CTalvorApp::SettingsStore();
+    fs::create_directories(store.parent_path());
+    const std::string section = plat::text::toGbk(L"[" + std::wstring(shell::CTalvorApp::kWorkSpaceSection) + L"]");
+    const std::string settings = "; \xE8\xAE\xB0\xE5\xBD\x95 \xE5\xA4\x87\xE6\xB3\xA8\r\n" + section +
+                                 "\r\nApplicationFirst=0\r\nNote=\xE5\x80\xBC\r\nMaximized=0\r\n\xFF\xFE[\x00x\x00]\x00\r\n";
+    std::ofstream(store, std::ios::binary) << settings;
+    // The user's formula file cut in half.
+    const std::string formulas = read(bin_ / "Data" / "SysFml.fal");
+    ASSERT_GT(formulas.size(), 64u);
+    std::ofstream(home_ / "Data" / "UserFml.fal", std::ios::binary) << formulas.substr(0, formulas.size() / 2);
+
+    LauncherWindow launcher;
+    ASSERT_TRUE(launcher.create(nullptr, plat::Rect{0, 0, 300, 200}, plat::ws::Frameless | plat::ws::Visible));
+    ASSERT_TRUE(talvor_.start(talvorArgs(launcher.handle()), home_, home_ / "talvor.out"));
+    ASSERT_TRUE(testkit::pumpUntil([&] { return launcher.closes == 1; }, std::chrono::seconds(60)))
+        << read(home_ / "talvor.out");
+    fs::path shown;
+    for (const auto& [page, bytes] : damaged)
+        if (fs::exists(fs::path(page.string() + ".damaged"))) shown = page;
+    ASSERT_FALSE(shown.empty()) << "the damaged first page was not set aside";
+    EXPECT_EQ(read(shown.string() + ".damaged"), damaged[shown]);
+    const fs::path shipped = home_ / "sys" / "backup" / "QvPage" / shown.parent_path().filename() / "hq.pag";
+    EXPECT_EQ(read(shown), read(shipped)) << "the installation's page took its place";
+    // Whether a log file in `folder` holds `text`.
+    const auto logged = [&](const char* folder, const std::string& text) {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(home_ / folder, ec))
+            if (read(entry.path()).find(text) != std::string::npos) return true;
+        return false;
+    };
+    // Told: the line beside the question names the page.
+    EXPECT_TRUE(testkit::waitFor([&] { return logged("Log", "hq.pag.damaged"); }, std::chrono::seconds(10)))
+        << "no word of the damaged page";
+    // The formulas the file holds before its cut are loaded, and the
+    // process log says the rest is missing.
+    EXPECT_TRUE(testkit::waitFor([&] { return logged("log", "UserFml.fal: read to no end mark"); },
+                                 std::chrono::seconds(60)))
+        << "no word of the formula file cut short";
+
+    ASSERT_EQ(::kill(talvor_.pid(), SIGTERM), 0);
+    ASSERT_TRUE(talvor_.wait(std::chrono::seconds(15)));
+    EXPECT_EQ(talvor_.exitCode(), 0) << read(home_ / "talvor.out");
+    for (const auto& [page, bytes] : damaged) {
+        if (page == shown) continue;
+        EXPECT_EQ(read(page), bytes) << "a page the run did not show was written";
+    }
+    EXPECT_EQ(read(shown.string() + ".damaged"), damaged[shown]);
+    const std::string written = read(shown);
+    EXPECT_NE(written.find("<ClassName>CQuotationBoard</ClassName>"), std::string::npos) << written;
+    EXPECT_NE(written.find("<ClassName>CQuotation</ClassName>"), std::string::npos) << written;
+    EXPECT_EQ(read(store), settings);
 }
 
 // A log-out signals every program at once: the terminal, its IM client and
