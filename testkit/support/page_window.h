@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "panel_codes.h"
 #include "qvnodepanel.h"
 #include "ui/canvas.h"
 #include "ui/image.h"
@@ -32,7 +33,7 @@ public:
     }
 
     plat::LResult handleMessage(plat::Message& m) override {
-        if (m.id >= 45421 && m.id <= 45441) {
+        if (m.id >= UM_ALLBEGIN && m.id <= UM_ALLEND) {
             if (panel)
                 panel->DealCustomizedMessage(static_cast<int>(m.id), MSG_PARAM{m.wparam, m.lparam}, false);
             return 0;
