@@ -26,7 +26,9 @@ int DeferredRecurrences::latest(const CDataArray* target) const {
 
 bool DeferredRecurrences::involves(const CDataArray* series) const {
     for (const Job& j : m_jobs)
-        if (j.target == series || (series && j.sourceData && j.sourceData == series->m_pData)) return true;
+        if (j.target == series ||
+            (series && series->m_pData && (j.sourceData == series->m_pData || j.sourceData2 == series->m_pData)))
+            return true;
     return false;
 }
 
@@ -66,16 +68,47 @@ void DeferredRecurrences::add(Kind kind, CDataArray* target, const CDataArray* s
 
 bool DeferredRecurrences::addOperator(int op, CDataArray* target, bool xNumber, float cx, const CDataArray* ySeries,
                                       float cy, int start) {
-    const int y = ySeries ? latest(ySeries) : -1;
+    int y = ySeries ? latest(ySeries) : -1;
     if (ySeries && y < 0) return false;
-    Job job{Kind::Op, target, xNumber ? -1 : latest(target), start, 0, 0, 0, nullptr};
+    int x = xNumber ? -1 : latest(target);
+    const float* xData = nullptr;
+    const float* yData = nullptr;
+    auto drop = [this](int& at, const float*& data, int& other) {
+        if (at < 0 || !(data = dropStoredCopy(at))) return;
+        if (other > at) --other;
+        at = -1;
+    };
+    // The later one first: dropping it leaves the other's index as it is.
+    if (y > x) {
+        drop(y, yData, x);
+        drop(x, xData, y);
+    } else {
+        drop(x, xData, y);
+        drop(y, yData, x);
+    }
+    Job job{Kind::Op, target, x, start, 0, 0, 0, xData};
     job.op = op;
     job.xNumber = xNumber;
     job.source2 = y;
+    job.sourceData2 = yData;
     job.cx = cx;
     job.cy = cy;
     m_jobs.push_back(job);
     return true;
+}
+
+const float* DeferredRecurrences::dropStoredCopy(int at) {
+    const Job& job = m_jobs[at];
+    if (job.kind != Kind::Copy || job.source >= 0 || !job.sourceData) return nullptr;
+    for (int j = 0; j < static_cast<int>(m_jobs.size()); ++j)
+        if (m_jobs[j].source == at || m_jobs[j].source2 == at) return nullptr;
+    const float* data = job.sourceData;
+    m_jobs.erase(m_jobs.begin() + at);
+    for (Job& later : m_jobs) {
+        if (later.source > at) --later.source;
+        if (later.source2 > at) --later.source2;
+    }
+    return data;
 }
 
 namespace {
@@ -90,12 +123,19 @@ struct DeferredMul { static float f(float l, float r) { return l * r; } };
 struct DeferredDiv {
     static float f(float l, float r) { return std::fabs(r) <= kOperatorDivisionGuard ? 0.0f : l / r; }
 };
+// MAX, MIN and ABS as the built-ins compute them over a series (fn_math.cpp).
+struct DeferredMax { static float f(float l, float r) { return l > r ? l : r; } };
+struct DeferredMin { static float f(float l, float r) { return l < r ? l : r; } };
+struct DeferredAbs { static float f(float l, float) { return std::fabs(l); } };
 
 inline float applyOperator(int op, float l, float r) {
     switch (op) {
         case 31: return DeferredAdd::f(l, r);
         case 32: return DeferredSub::f(l, r);
         case 33: return DeferredMul::f(l, r);
+        case DeferredRecurrences::kOpMax: return DeferredMax::f(l, r);
+        case DeferredRecurrences::kOpMin: return DeferredMin::f(l, r);
+        case DeferredRecurrences::kOpAbs: return DeferredAbs::f(l, r);
         default: return DeferredDiv::f(l, r);
     }
 }
@@ -120,6 +160,9 @@ void operatorPass(int op, float* out, const float* x, float cx, const float* y, 
         case 31: operatorPass<DeferredAdd>(out, x, cx, y, cy, len); break;
         case 32: operatorPass<DeferredSub>(out, x, cx, y, cy, len); break;
         case 33: operatorPass<DeferredMul>(out, x, cx, y, cy, len); break;
+        case DeferredRecurrences::kOpMax: operatorPass<DeferredMax>(out, x, cx, y, cy, len); break;
+        case DeferredRecurrences::kOpMin: operatorPass<DeferredMin>(out, x, cx, y, cy, len); break;
+        case DeferredRecurrences::kOpAbs: operatorPass<DeferredAbs>(out, x, cx, y, cy, len); break;
         default: operatorPass<DeferredDiv>(out, x, cx, y, cy, len); break;
     }
 }
@@ -187,7 +230,10 @@ bool DeferredRecurrences::runHead(int count, Progress& p) const {
                             : job.sourceData     ? job.sourceData[i]
                                                  : p.out[j][i];
             if (job.kind == Kind::Op)
-                p.value[j] = applyOperator(job.op, x, job.source2 >= 0 ? p.value[job.source2] : job.cy);
+                p.value[j] = applyOperator(job.op, x,
+                                           job.source2 >= 0   ? p.value[job.source2]
+                                           : job.sourceData2  ? job.sourceData2[i]
+                                                              : job.cy);
             else
                 p.value[j] = i == job.start ? x : step(job.kind, p.value[j], x, job.a, job.b, job.d);
             p.out[j][i] = p.value[j];
@@ -196,7 +242,7 @@ bool DeferredRecurrences::runHead(int count, Progress& p) const {
     for (int j = 0; j < n; ++j) {
         const Job& job = m_jobs[j];
         p.in[j] = job.xNumber ? nullptr : job.source >= 0 ? p.out[job.source] : job.sourceData ? job.sourceData : p.out[j];
-        p.in2[j] = job.source2 >= 0 ? p.out[job.source2] : nullptr;
+        p.in2[j] = job.source2 >= 0 ? p.out[job.source2] : job.sourceData2;
     }
     p.at = i;
     return true;
@@ -238,7 +284,7 @@ void DeferredRecurrences::run(int count) {
     if (m_jobs.empty()) return;
     if (park_in_lane(*this, count)) return;  // run with the other lanes' jobs
     runAlone(count);
-    m_jobs.clear();
+    clear();
 }
 
 namespace {
@@ -633,6 +679,33 @@ void DeferredRecurrences::runWaves(Progress& p) const {
     const int tiles = (total + kTile - 1) / kTile;
     float value[kMaxJobs];
     for (int j = 0; j < n; ++j) value[j] = p.value[j];
+    // A discarded target whose first job does not read its stored values
+    // lives in a ring of tiles: every job reading a tile of it runs within
+    // `levels` waves of the job writing that tile, so levels + 1 tiles hold
+    // every tile still to be read.
+    const int ringTiles = levels + 1;
+    const float* ringBase[kMaxJobs];
+    int rings = 0;
+    for (const CDataArray* target : m_discarded) {
+        const float* base = target->m_pData;
+        bool eligible = false, touched = false;
+        for (int j = 0; j < n && !touched; ++j) {
+            const bool writes = p.out[j] == base;
+            const bool reads = p.in[j] == base || p.in2[j] == base;
+            if (!writes && !reads) continue;
+            touched = true;
+            eligible = writes && !reads;
+        }
+        if (eligible && std::find(ringBase, ringBase + rings, base) == ringBase + rings) ringBase[rings++] = base;
+    }
+    std::vector<float> ringStore(static_cast<size_t>(rings) * static_cast<size_t>(ringTiles) * kTile);
+    // Where tile k of the series at base is.
+    auto tileOf = [&](const float* base, int k) -> float* {
+        for (int r = 0; r < rings; ++r)
+            if (ringBase[r] == base)
+                return ringStore.data() + (static_cast<size_t>(r) * ringTiles + static_cast<size_t>(k % ringTiles)) * kTile;
+        return const_cast<float*>(base) + p.at + k * kTile;
+    };
     for (int w = 0; w < tiles + levels - 1; ++w) {
         // Recurrences on whole tiles and on the last, shorter tile.
         LockStepChain whole[kMaxJobs], last[kMaxJobs];
@@ -644,10 +717,11 @@ void DeferredRecurrences::runWaves(Progress& p) const {
             const int off = p.at + k * kTile;
             const int len = std::min(kTile, p.count - off);
             const Job& job = m_jobs[j];
-            LockStepChain c{job.kind, job.a, job.b, job.d, value[j], p.in[j] ? p.in[j] + off : nullptr, p.out[j] + off, 0, 0};
+            LockStepChain c{job.kind, job.a, job.b, job.d, value[j], p.in[j] ? tileOf(p.in[j], k) : nullptr,
+                            tileOf(p.out[j], k), 0, 0};
             if (job.kind == Kind::Copy || job.kind == Kind::Op) {
                 c.op = job.op;
-                c.in2 = p.in2[j] ? p.in2[j] + off : nullptr;
+                c.in2 = p.in2[j] ? tileOf(p.in2[j], k) : nullptr;
                 c.cx = job.cx;
                 c.cy = job.cy;
                 elementwise(c, len);
@@ -686,7 +760,7 @@ bool DeferredRecurrences::defersWork() {
 void DeferredRecurrences::runTogether(DeferredRecurrences* const* sets, const int* counts, int n) {
     if (n == 1) {
         sets[0]->runAlone(counts[0]);
-        sets[0]->m_jobs.clear();
+        sets[0]->clear();
         return;
     }
     // Each set's head alone, then the steady bars of every set in waves of
@@ -756,7 +830,7 @@ void DeferredRecurrences::runTogether(DeferredRecurrences* const* sets, const in
             for (LockStepChain* ch : whole) advanceChain(*ch, part[lo].first);
         }
     }
-    for (int k = 0; k < n; ++k) sets[k]->m_jobs.clear();
+    for (int k = 0; k < n; ++k) sets[k]->clear();
 }
 
 }  // namespace quantcore::runtime

@@ -29,7 +29,11 @@ namespace quantcore::runtime {
 class DeferredRecurrences {
 public:
     enum class Kind : unsigned char { Copy, Ema, Sma, Op };
-    static constexpr int kMaxJobs = 12;
+    // Room for the jobs of several lines (RSI's three give 24) in one pass.
+    static constexpr int kMaxJobs = 24;
+    // Element-wise operators a job may take beside the interpreter's 31-34:
+    // MAX(X, n), MIN(X, n) and ABS(X), with the built-ins' arithmetic.
+    static constexpr int kOpMax = 200, kOpMin = 201, kOpAbs = 202;
 
     bool empty() const { return m_jobs.empty(); }
     bool full() const { return static_cast<int>(m_jobs.size()) >= kMaxJobs; }
@@ -48,7 +52,10 @@ public:
     // x the number cx when xNumber, else the values of the newest job writing
     // target (target's stored values when none); y the number cy when
     // ySeries is null, else the values of the newest job writing ySeries.
-    // False, adding nothing, when ySeries has no job.
+    // False, adding nothing, when ySeries has no job. An input that is a copy
+    // of stored values no other job reads is read from those values instead,
+    // and the copy is dropped (the operands' values never pass through
+    // their own series).
     bool addOperator(int op, CDataArray* target, bool xNumber, float cx, const CDataArray* ySeries, float cy, int start);
     // When the newest job is a copy of stored values into target, drops it
     // and gives those values (the reader takes them in place); else null.
@@ -60,7 +67,15 @@ public:
     // recurrence lane (recurrence_lanes.h) the lane waits instead, and its
     // jobs run with every other lane's in one pass.
     void run(int count);
-    void clear() { m_jobs.clear(); }
+    void clear() {
+        m_jobs.clear();
+        m_discarded.clear();
+    }
+    // Says that nothing reads target's values once the pending jobs have
+    // run (an operand given up by the operator that read it): a pass on its
+    // own may then keep the jobs' values of target in a few tiles of its
+    // own, never sending the whole series through memory.
+    void discard(const CDataArray* target) { m_discarded.push_back(target); }
     // Runs the pending jobs of n sets (sets[k] over counts[k] bars) in lock
     // step: each set's chains are its own, with exactly the arithmetic run()
     // gives them, but the chains of all sets overlap. Then forgets them.
@@ -99,8 +114,13 @@ private:
         bool xNumber = false;
         int source2 = -1;
         float cx = 0, cy = 0;
+        const float* sourceData2 = nullptr;  // y's stored values when source2 < 0
     };
+    // When job `at` is a copy of stored values that no other job reads,
+    // drops it and answers those values; else null.
+    const float* dropStoredCopy(int at);
     std::vector<Job> m_jobs;
+    std::vector<const CDataArray*> m_discarded;
 };
 
 }  // namespace quantcore::runtime

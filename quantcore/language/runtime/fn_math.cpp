@@ -99,6 +99,8 @@ float two(M m, float a, float b) {
 void mathOne(CFncRunner& r, int id, int argc) {
     M m = members()(id);
     tagSTACKITEM& a = r.Arg(argc, 0);
+    if (m == M::Abs && r.DeferElementwise(argc, DeferredRecurrences::kOpAbs, 0)) return;
+    r.ForceArguments(argc);
     if (isString(a)) { resultNone(r, argc); return; }
     if (isNumber(a)) {
         if (m == M::BarsCount || m == M::BarsSince || m == M::BarsLast) return;  // the number back
@@ -159,6 +161,10 @@ void mathTwo(CFncRunner& r, int id, int argc) {
     M m = members()(id);
     tagSTACKITEM& a = r.Arg(argc, 0);
     tagSTACKITEM& b = r.Arg(argc, 1);
+    if ((m == M::Max || m == M::Min) && isNumber(b) &&
+        r.DeferElementwise(argc, m == M::Max ? DeferredRecurrences::kOpMax : DeferredRecurrences::kOpMin, b.fValue))
+        return;
+    r.ForceArguments(argc);
     if (isNumber(a) && isNumber(b)) {
         float bv = m == M::Pow ? std::min(b.fValue, 10000.0f) : b.fValue;
         resultNumber(r, argc, two(m, a.fValue, bv));

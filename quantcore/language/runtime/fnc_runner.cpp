@@ -191,6 +191,18 @@ bool CFncRunner::DeferRecurrence(int argc, quantcore::runtime::DeferredRecurrenc
     return true;
 }
 
+bool CFncRunner::DeferElementwise(int argc, int op, float number) {
+    tagSTACKITEM& x = Arg(argc, 0);
+    if (x.nKind != kKindSeries || !hasValuesOf(x.pData) || x.pData->m_nSize != m_nBarCount || m_deferred.full() ||
+        m_deferred.latest(x.pData) < 0)
+        return false;
+    CDataArray* series = x.pData;
+    m_deferred.addOperator(op, series, false, 0, nullptr, number, series->m_nBegin);
+    Pop(argc);
+    PushSeries(series);  // back into the slot it came from: no copy
+    return true;
+}
+
 void CFncRunner::PushPriceField(int argc, int field) {
     const CDataArray* column = PriceSeries(field);
     Pop(argc);
@@ -409,13 +421,15 @@ void CFncRunner::ReadVariable(const tagCODE& item) {
         }
         return;
     }
-    if (n->m_nKind == kKindSeries && n->m_pSeries && !m_deferred.empty() && m_deferred.latest(n->m_pSeries) >= 0 &&
+    if (n->m_nKind == kKindSeries && n->m_pSeries && quantcore::runtime::DeferredRecurrences::defersWork() &&
         n->m_pSeries->m_nBegin >= 0 && n->m_pSeries->m_nSize == m_nBarCount && NeedSlot()) {
-        // The variable's values are still to be computed: its copy joins them.
+        // The copy waits, as a bar field's does: joined to the variable's
+        // pending values, or read from its series by the operator or
+        // function it feeds, so that it is seldom made at all.
         tagSTACKITEM& e = m_stack[m_top + 1];
         if (!e.pData) e.pData = new CDataArray;
         ForceIfInvolved(e.pData);
-        if (m_deferred.full() || m_deferred.empty()) {
+        if (m_deferred.full()) {
             ForceRecurrences();
             PushSeries(n->m_pSeries);
             return;

@@ -123,6 +123,11 @@ public:
     // (every pending job has then been run).
     bool DeferRecurrence(int argc, quantcore::runtime::DeferredRecurrences::Kind kind, int start, int begin, float a, float b,
                          float d);
+    // An element-wise job (DeferredRecurrences::kOpMax and its kind) over
+    // argument 0, a series with a pending job, and the number: the call's
+    // arguments are replaced by that series, rewritten in place when the
+    // jobs run. False when nothing was deferred (the caller computes).
+    bool DeferElementwise(int argc, int op, float number);
     void ForceRecurrences() {
         if (!m_deferred.empty()) m_deferred.run(m_nBarCount);
     }

@@ -101,9 +101,10 @@ void CFncRunner::CallFunction(int id) {
         runtime::resultNone(*this, argc);
         return;
     }
-    // The recurrence families decide themselves whether to defer; every
+    // The recurrence families, MAX, MIN and ABS decide themselves whether to defer; every
     // other built-in reads and may write its arguments' series now.
-    if (fn != runtime::window && fn != runtime::smaTma) ForceArguments(argc);
+    if (fn != runtime::window && fn != runtime::smaTma && fn != runtime::mathOne && fn != runtime::mathTwo)
+        ForceArguments(argc);
     fn(*this, id, argc);
 }
 

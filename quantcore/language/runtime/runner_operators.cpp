@@ -118,6 +118,7 @@ bool CFncRunner::DeferOperator(int op, tagSTACKITEM& L, tagSTACKITEM& R) {
             spare = std::make_unique<CDataArray>();
         }
         m_parked.emplace_back(b);
+        m_deferred.discard(b);
         R.pData = spare.release();
         return true;
     }

@@ -34,6 +34,15 @@ const wchar_t* const kDeferredFormulas[] = {
     L"M1 := EMA(C, 5); M2 := EMA(C, 20); X: IF(M1 > M2, M1 - M2, ABS(M2 - M1) / 2); Y: CROSS(M1, M2) + CROSS(M2, M1) * 2;",
     L"A := C - O; B := A * 2; A := H - L; X: A + B; Y: SMA(MAX(A, B), 9, 2) - ABS(B); Z: REF(X, 3) - REF(Y, 256);",
     L"K := SMA(C, 3, 1); D := SMA(K, 3, 1); X: (K - D) / (ABS(K) + 1) + MAX(K, D) * MIN(K, D); Y: 100 - X;",
+    // The same sub-expression met again and again, variables read straight
+    // from their series, MAX, MIN and ABS waiting with the rest, operands
+    // given up after their last read.
+    L"LC := REF(C, 1); D := C - LC; X: SMA(MAX(C - LC, 0), 6, 1) / SMA(ABS(C - LC), 6, 1) * 100;"
+    L"Y: MAX(D, 0) + MIN(C - LC, 0) * D - MAX(C - LC, 0.5); Z: ABS(D) - ABS(C - LC) + SMA(ABS(D), 9, 2);",
+    L"A := C - O; X: SMA(A - C, 5, 1) + MAX(A, 1); A := H - L; Y: ABS(A) * X; A := A * 2;"
+    L"Z: MIN(A - X, 0.5) / ABS(X - A); W: 2 * C - C / 3 + MAX(0, C - O) + MIN(EMA(C, 3) - C, 0);",
+    L"X: EMA(C, 5) - EMA(C, 9) - EMA(C, 13) + (SMA(C, 4, 1) - SMA(O, 6, 1)) / SMA(ABS(H - L), 8, 1);"
+    L"Y: SMA(ABS(C - O), 4, 1) / SMA(MAX(H - L, 0), 8, 1) - SMA(MIN(C - REF(C, 2), 0), 30, 1);",
 };
 
 struct DeferredLine {
