@@ -21,6 +21,7 @@
 #include "evaldesk/runs/success_test_dlg.h"
 #include "evaldesk/sel_formula_exp_dlg.h"
 #include "evaldesk/stock_tree_wnd.h"
+#include "quantcore/data/commodity_mgr.h"
 #include "quantcore/data/data_api.h"
 #include "quantcore/data/stock_block_mgr.h"
 #include "quantcore/store/backtest/success_rate_test.h"
@@ -127,7 +128,10 @@ protected:
             }
             return waveBars(id);
         };
+        // The success-rate window names its rows' stocks by their codes.
+        listWaveCommodities(api);
         quantcore::data::setDataApi(api);
+        CCommodityMgr::instance().update_commodity(false);
         stock_block_mgr::instance().update_system_block();
         stock_block_mgr::instance().update_self_block();
 
