@@ -2,13 +2,13 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include "file_dialog.h"
+#include "internal.h"
 #include "qt_convert.h"
 
 namespace plat {
@@ -39,14 +39,7 @@ QWidget* widgetOf(Handle h) {
 Dialog::~Dialog() { destroy(); }
 
 int Dialog::doModal(Window* owner, Size size, const std::wstring& caption, std::uint32_t style) {
-    Rect area;
-    if (owner && owner->exists()) {
-        area = owner->windowRect();
-    } else if (QScreen* s = QGuiApplication::primaryScreen()) {
-        area = qt::rect(s->availableGeometry());
-    }
-    const Rect r = Rect::fromSize(area.left + (area.width() - size.cx) / 2, area.top + (area.height() - size.cy) / 2,
-                                  size.cx, size.cy);
+    const Rect r = centredOn(owner, size);
     modal_ = true;
     ended_ = false;
     if (!Window::create(owner, r, (style & ~ws::Visible) | ws::Dialog, caption)) {
@@ -55,6 +48,11 @@ int Dialog::doModal(Window* owner, Size size, const std::wstring& caption, std::
     }
     int code = IDCANCEL;
     if (dispatch(WM_INITDIALOG) != 0 && !ended_) {
+        // A dialog that took another size as it began, and did not place
+        // itself, is centred at that size.
+        const Rect now = windowRect();
+        if (now.left == r.left && now.top == r.top && (now.width() != r.width() || now.height() != r.height()))
+            centreOn(owner);
         show();
         code = runModalLoop();
     }
@@ -117,7 +115,8 @@ int messageBox(Handle owner, const std::wstring& text, const std::wstring& capti
     const std::uint32_t buttons = type & 0xF;
     if (boxAnswerer()) return boxAnswerer()(MessageBoxInfo{owner, text, caption, type});
 
-    QMessageBox box(widgetOf(owner));
+    QWidget* parent = widgetOf(owner);
+    QMessageBox box(parent);
     box.setWindowTitle(qt::str(caption));
     box.setText(qt::str(text));
     switch (type & 0xF0) {
@@ -145,6 +144,13 @@ int messageBox(Handle owner, const std::wstring& text, const std::wstring& capti
     }
     std::vector<std::pair<QAbstractButton*, int>> ids;
     for (const auto& b : list) ids.emplace_back(box.addButton(QString::fromUtf8(b.text), b.role), b.id);
+    // In front of its owner, also a window of another program, and with
+    // the keyboard: the user answers it before anything else.
+    if (!parent && owner) detail::tieToOwner(box, owner);
+    QTimer::singleShot(0, &box, [&box] {
+        box.raise();
+        box.activateWindow();
+    });
     box.exec();
     for (const auto& [button, id] : ids)
         if (box.clickedButton() == button) return id;

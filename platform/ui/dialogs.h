@@ -23,9 +23,10 @@ namespace plat {
 class Dialog : public Window {
 public:
     ~Dialog() override;
-    // Creates the dialog centred over `owner` (the screen without one),
-    // runs it until endDialog and destroys it. Returns the code given to
-    // endDialog, or -1 when it could not be created.
+    // Creates the dialog centred on its owner (Window::centredOn: `owner`,
+    // else the window the user opened it from), runs it until endDialog
+    // and destroys it. Returns the code given to endDialog, or -1 when it
+    // could not be created.
     int doModal(Window* owner, Size size, const std::wstring& caption, std::uint32_t style = ws::Dialog);
     bool createModeless(Window* owner, const Rect& rect, const std::wstring& caption,
                         std::uint32_t style = ws::Dialog | ws::Visible);

@@ -8,6 +8,8 @@
 #include "message.h"
 
 class QObject;
+class QWidget;
+struct xcb_connection_t;
 
 namespace plat {
 class Window;
@@ -56,6 +58,18 @@ bool remoteQuery(Handle to, std::uint8_t op, std::uint64_t argument, std::chrono
 // place, visibility and raising; a top-level window raised by the program.
 bool watchWindow(Handle watched, Handle watcher);
 void noteRaised(Window* topLevel);
+// The keys of the desktop a window registered (hot_keys.cpp) go with it.
+void dropHotKeys(Handle window);
+// The window system's id of the top-level window holding `w` where windows
+// of two programs can be tied (X11), else 0 (window_owner.cpp).
+std::uint64_t nativeTopLevelId(Window& w);
+// Makes the top-level widget owned by the window `owner` (this program's or
+// another's): WM_TRANSIENT_FOR where the window system ties them.
+bool tieToOwner(QWidget& top, Handle owner);
+// A tool window: no taskbar entry, out of the window switcher.
+void keepOffTaskbar(QWidget& top);
+// The X11 connection under Qt; null on other window systems.
+xcb_connection_t* x11Connection();
 void startIpcServer();
 // Handles the requests other programs have sent to this one (UI thread;
 // called while the UI thread waits for another program's reply).

@@ -48,6 +48,10 @@ bool dismissWindow(Handle h);
 Handle parentWindow(Handle h);
 std::wstring windowClassName(Handle h);
 std::wstring windowText(Handle h);  // the caption (GetWindowText)
+// The window system's id of the top-level window that holds `h` (an X11
+// window), for tying a window of this program to it; 0 where the window
+// system has no such ids or the window could not be reached.
+std::uint64_t nativeWindowId(Handle h);
 
 // A window of this program that shows itself over a window of another
 // (its holder) follows it: after `watchWindow(holder, watcher)` the holder's

@@ -52,6 +52,11 @@ std::wstring windowText(Handle h) {
     return query(h, wire::kText, 0, nullptr, &caption) ? text::fromUtf8(caption) : std::wstring();
 }
 
+std::uint64_t nativeWindowId(Handle h) {
+    std::int64_t id = 0;
+    return query(h, wire::kNativeId, 0, &id, nullptr) ? static_cast<std::uint64_t>(id) : 0;
+}
+
 bool watchWindow(Handle watched, Handle watcher) {
     if (watcher == 0 || handleProcess(watcher) != currentProcessId()) return false;
     return query(watched, wire::kWatch, watcher, nullptr, nullptr);
@@ -136,7 +141,8 @@ bool runCommand(Handle to, std::uint8_t op) {
 }
 
 bool isQuery(std::uint8_t op) {
-    return op == ipc::wire::kParent || op == ipc::wire::kClassName || op == ipc::wire::kWatch || op == ipc::wire::kText;
+    return op == ipc::wire::kParent || op == ipc::wire::kClassName || op == ipc::wire::kWatch || op == ipc::wire::kText ||
+           op == ipc::wire::kNativeId;
 }
 
 bool answerQuery(Handle to, std::uint8_t op, std::uint64_t argument, std::uint32_t asker, std::int64_t& result,
@@ -151,6 +157,7 @@ bool answerQuery(Handle to, std::uint8_t op, std::uint64_t argument, std::uint32
         }
         case ipc::wire::kClassName: text = text::toUtf8(w->className()); return true;
         case ipc::wire::kText: text = text::toUtf8(w->caption()); return true;
+        case ipc::wire::kNativeId: result = static_cast<std::int64_t>(nativeTopLevelId(*w)); return true;
         case ipc::wire::kWatch:
             // Only for a window of the program that asks.
             if (handleProcess(static_cast<Handle>(argument)) != asker) return false;

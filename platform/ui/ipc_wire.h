@@ -34,6 +34,7 @@ enum Op : std::uint8_t {
     kClassName = 7,  // text: the window's class name (UTF-8)
     kWatch = 8,      // argument: the watcher, a window of the asking program
     kText = 9,       // text: the window's caption (UTF-8)
+    kNativeId = 10,  // result: the window system's id of the window's top-level window, 0 for none
 };
 
 class Writer {

@@ -277,6 +277,7 @@ bool Window::create(Window* parent, const Rect& rect, std::uint32_t style, const
             w->setAttribute(Qt::WA_ShowWithoutActivating);
         }
         w->setWindowFlags(f);
+        if (style & ws::Tool) detail::keepOffTaskbar(*w);
         if (style & ws::Translucent) w->setAttribute(Qt::WA_TranslucentBackground);
     }
     w->setGeometry(qt::rect(rect));
@@ -307,6 +308,7 @@ void Window::destroy() {
         auto& siblings = impl_->parent->impl_->children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     }
+    detail::dropHotKeys(impl_->handle);
     detail::unregisterWindow(impl_->serial);
     QWidget* w = impl_->widget;
     if (auto* ww = dynamic_cast<detail::WindowWidget*>(w)) ww->owner = nullptr;
@@ -406,6 +408,20 @@ void Window::setMinimumSize(Size s) {
 
 // ---- Show state ------------------------------------------------------------------------------
 
+namespace {
+
+// Qt forgets its active widget window when the window hides, but not the
+// window system's focus: a window hidden and shown again before the focus
+// left it for good has the keyboard while Qt names no active window, and
+// asking the window system for the focus changes nothing it would report.
+void resumeActivation(QWidget* top) {
+    if (top->isVisible() && QGuiApplication::focusWindow() == top->windowHandle() &&
+        QApplication::activeWindow() != top)
+        QApplication::setActiveWindow(top);
+}
+
+}  // namespace
+
 void Window::show(ShowCommand cmd) {
     QWidget* w = impl_->widget;
     if (!w) return;
@@ -413,7 +429,10 @@ void Window::show(ShowCommand cmd) {
         case ShowCommand::Hide: w->hide(); break;
         case ShowCommand::Show:
             w->show();
-            if (w->isWindow() && !(impl_->style & ws::NoActivate)) w->activateWindow();
+            if (w->isWindow() && !(impl_->style & ws::NoActivate)) {
+                w->activateWindow();
+                resumeActivation(w);
+            }
             break;
         case ShowCommand::ShowNoActivate: {
             const bool had = w->testAttribute(Qt::WA_ShowWithoutActivating);
@@ -440,6 +459,7 @@ void Window::bringToFront() {
     if (!top->isVisible()) top->show();
     top->raise();
     top->activateWindow();
+    resumeActivation(top);
     // Windows of other programs shown over this one come along.
     if (Window* topWindow = detail::windowOfWidget(top)) detail::noteRaised(topWindow);
 }

@@ -120,6 +120,13 @@ public:
     void flash(bool on);
     bool isFlashing() const;
     void setTopmost(bool on);
+    // Ties this top-level window to another top-level window, of this
+    // program or another (its owner), as an owned window is tied: the
+    // window manager keeps it in front of the owner and raises, minimises
+    // and switches them together (WM_TRANSIENT_FOR on X11). Takes effect
+    // when the window is next shown. False where the window system cannot
+    // tie them or the owner could not be reached.
+    bool setOwnerWindow(Handle owner);
     void setOpacity(int alpha);  // whole-window alpha 0..255 (layered attributes)
 
     void setCaption(const std::wstring& text);
@@ -201,6 +208,13 @@ public:
     // ---- Screens ------------------------------------------------------------------------
     static std::vector<ScreenInfo> screens();
     static Rect workArea(Point screenPoint);  // of the screen holding the point
+    // Where a top-level window of `size` goes centred on its owner: over
+    // `owner`'s top-level window, else (none, or not showing) over this
+    // program's active window, the one the user opened it from, else on the
+    // work area of the screen under the mouse; kept inside the work area.
+    static Rect centredOn(const Window* owner, Size size);
+    // Moves this top-level window there, at its present size.
+    void centreOn(const Window* owner);
     static Point cursorPos();  // screen coordinates
     // Confines the mouse pointer to a screen rectangle (right and bottom
     // excluded); none frees it. Emulated: pointer moves asked through

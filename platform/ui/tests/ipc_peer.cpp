@@ -12,6 +12,9 @@
 //       when it passed; exits 0 when the send failed.
 //   failures <log folder> <kind> <count>: fails a soft check of <kind>
 //       <count> times at once and returns from main (the soft checks' tests).
+//   owned <window>: shows a tool window owned by <window> at (40, 40), then
+//       asks "继续吗?" in a message box owned by <window>; exits 0 when it
+//       was answered OK, 1 when Cancel.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +28,7 @@
 #include <unistd.h>
 
 #include "ui/application.h"
+#include "ui/dialogs.h"
 #include "ui/ipc.h"
 #include "ui/ipc_wire.h"
 #include "ui/soft_check.h"
@@ -115,6 +119,14 @@ int impatient(Handle target) {
     return sendTimeout(target, WM_USER + 13, 0, 0, std::chrono::milliseconds(200)) ? 8 : 0;
 }
 
+int owned(Handle owner) {
+    Window tool;
+    if (!tool.create(nullptr, Rect::fromSize(40, 40, 120, 60), ws::Frameless | ws::Tool, L"随从")) return 10;
+    if (!tool.setOwnerWindow(owner)) return 11;
+    tool.show(ShowCommand::ShowNoActivate);
+    return messageBox(owner, L"继续吗?", L"问题", MB_OKCANCEL) == IDOK ? 0 : 1;
+}
+
 int second(const std::string& name) {
     ipc::SingleInstance s(name);
     if (s.isFirst()) return 6;
@@ -135,6 +147,7 @@ int main(int argc, char** argv) {
     if (mode == "otheruser") return otherUser(parseHandle(argv[2]));
     if (mode == "second") return second(argv[2]);
     if (mode == "impatient") return impatient(parseHandle(argv[2]));
+    if (mode == "owned") return owned(parseHandle(argv[2]));
     if (mode == "caption" && argc >= 4) return caption(parseHandle(argv[2]), std::stoul(argv[3]));
     if (mode == "failures" && argc >= 5) {
         setSoftCheckLogFolder(argv[2]);
