@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
 #include <QWidget>
 
 #include "system/system.h"
@@ -19,22 +21,62 @@
 #include "web_engine.h"
 #include "web_view_impl.h"
 
+// Qt's own modules reach the process's share context through these
+// (exported by Qt's GUI library, declared in a private header).
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+QT_END_NAMESPACE
+
 namespace plat {
 namespace {
 
-// Runs when the library loads, before the application object exists: the
-// engine, loaded later with the first page, shares OpenGL contexts with the
-// widgets, which only an attribute set before the window system starts
-// gives. Chromium refuses to run as root with its sandbox (test machines run
-// as root); only then is the sandbox turned off. The engine's start-up
-// report (graphics set-up and its dozen Chromium switches) is for engine
+// Runs when the library loads, before the application object exists.
+// Chromium refuses to run as root with its sandbox (test machines run as
+// root); only then is the sandbox turned off. The engine's start-up report
+// (graphics set-up and its dozen Chromium switches) is for engine
 // developers, not for a user's console; QT_LOGGING_RULES still shows it.
 void prepareEngine() {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     if (::getuid() == 0 && !std::getenv("QTWEBENGINE_DISABLE_SANDBOX")) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
 }
 Q_CONSTRUCTOR_FUNCTION(prepareEngine)
+
+QOpenGLContext* ownShareContext = nullptr;
+QtMessageHandler previousHandler = nullptr;
+
+void dropLateAttributeWarning(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg && text.contains(QLatin1String("AA_ShareOpenGLContexts"))) return;
+    if (previousHandler) previousHandler(type, context, text);
+}
+
+void deleteShareContext() {
+    if (qt_gl_global_share_context() == ownShareContext) qt_gl_set_global_share_context(nullptr);
+    delete ownShareContext;
+    ownShareContext = nullptr;
+}
+
+// The engine draws its pages with OpenGL contexts shared with the widgets'
+// through one context made for the whole process. Made before the engine
+// library loads, with the first page, not as the application starts (as the
+// application attribute set ahead would have it): the first context loads
+// the graphics driver, on a desktop without a graphics card the whole
+// software renderer, a large part of a start whose first screen may show
+// no page at all. Every widget context that shares with it is made after
+// it: only web pages ask for one.
+void shareGraphicsContexts() {
+    if (qt_gl_global_share_context()) return;
+    ownShareContext = new QOpenGLContext;
+    ownShareContext->setFormat(QSurfaceFormat::defaultFormat());
+    ownShareContext->create();
+    qt_gl_set_global_share_context(ownShareContext);
+    qAddPostRoutine(deleteShareContext);
+    // Qt warns that the attribute comes after the application object, as
+    // it does not reach contexts made before it: none shares here.
+    previousHandler = qInstallMessageHandler(dropLateAttributeWarning);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qInstallMessageHandler(previousHandler);
+}
 
 std::mutex& providerLock() {
     static std::mutex m;
@@ -62,6 +104,7 @@ const detail::WebEngineApi* webEngine() {
             folder = std::filesystem::path(self.dli_fname).parent_path();
         // Kept to the process's end: profiles and pages of the engine live
         // until the exit handlers.
+        shareGraphicsContexts();
         auto* library = new sys::Library;
         if (!library->load(folder / detail::kWebEngineLibrary)) {
             softFailure("web", "the web engine is not loaded: " + library->error());
