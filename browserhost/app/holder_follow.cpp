@@ -17,6 +17,7 @@ std::optional<plat::Rect> followHolder(const plat::Rect& placed, const plat::Rec
 
 bool HolderFollower::start(plat::Window& window, plat::Handle holder) {
     window_ = &window;
+    owned_ = window.setOwnerWindow(holder);
     return plat::ipc::watchWindow(holder, window.handle());
 }
 
@@ -24,6 +25,11 @@ void HolderFollower::placed(const plat::Rect& screen) {
     placed_ = screen;
     holderThen_.reset();
     if (holder_ && !holder_->gone) holderThen_ = holder_->rect;
+    apply();
+}
+
+void HolderFollower::shownOrHidden(bool shown) {
+    if (!applying_) hiddenByHolder_ = !shown;
 }
 
 void HolderFollower::changed(const plat::ipc::WatchedWindowState& state) {
@@ -35,12 +41,16 @@ void HolderFollower::changed(const plat::ipc::WatchedWindowState& state) {
 
 void HolderFollower::apply() {
     if (!window_ || !window_->exists() || !holder_ || !placed_ || !holderThen_) return;
+    applying_ = true;
     const std::optional<plat::Rect> where = followHolder(*placed_, *holderThen_, holder_->rect);
     if (where && window_->windowRect() != *where) window_->move(*where, false);
-    const bool shown = holder_->visible && where && !held_;
+    const bool shown = holder_->visible && where && !held_ && !hiddenByHolder_;
     if (shown != window_->isVisible()) window_->show(shown ? plat::ShowCommand::ShowNoActivate : plat::ShowCommand::Hide);
-    // Over the holder, as a child is; the holder keeps the focus.
-    if (shown && holder_->raised) window_->raise();
+    // Over the holder, as a child is; the holder keeps the focus. A window
+    // the window manager keeps over the holder is left to it, so that it
+    // never rises over the holder's message boxes.
+    if (shown && holder_->raised && !owned_) window_->raise();
+    applying_ = false;
 }
 
 }  // namespace browserhost

@@ -4,7 +4,13 @@
 // holder, is cut to the holder's size, hides and shows with it and comes to
 // the front when the holder's top-level window does. The holder's program
 // tells where the holder is (plat::ipc::watchWindow); the holder's program
-// places the window with QV_3WMOVEWINDOW as before.
+// places the window with QV_3WMOVEWINDOW as before, and shows it only then.
+// Where the window system ties windows of two programs, the window is owned
+// by the holder's top-level window: the window manager keeps it in front of
+// the holder, under the holder's own message boxes, and brings, minimises
+// and cycles them as one window. The holder's program hides and shows it
+// as a child window's program would (plat::ipc::hideWindow, raiseWindow):
+// hidden so, it stays hidden whatever the holder does.
 //
 // Threads: the UI thread.
 
@@ -24,10 +30,14 @@ std::optional<plat::Rect> followHolder(const plat::Rect& placed, const plat::Rec
 
 class HolderFollower {
 public:
-    // Starts following `holder` (a window of another program) with `window`.
+    // Starts following `holder` (a window of another program) with
+    // `window`, which is not shown yet.
     bool start(plat::Window& window, plat::Handle holder);
     // The holder's program placed the window at `screen`.
     void placed(const plat::Rect& screen);
+    // WM_SHOWWINDOW for the window: unless the following itself shows or
+    // hides it, the holder's program asked for it.
+    void shownOrHidden(bool shown);
     // WM_WATCHEDWINDOW for the window.
     void changed(const plat::ipc::WatchedWindowState& state);
     // While held, the window stays hidden whatever the holder does (a
@@ -42,6 +52,9 @@ private:
     std::optional<plat::Rect> holderThen_;  // the holder when it was placed
     std::optional<plat::ipc::WatchedWindowState> holder_;
     bool held_ = false;
+    bool hiddenByHolder_ = false;
+    bool applying_ = false;
+    bool owned_ = false;  // the window manager keeps it over the holder
 };
 
 }  // namespace browserhost

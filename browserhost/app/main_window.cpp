@@ -64,7 +64,8 @@ bool MainWindow::createMain() {
     hostLog("[>>] WndProc(WM_CREATE), HWND=" + std::to_string(handle()));
     OpenPageInView(context_, views_, context_.launch.firstUrl(), *this);
     if (menuHeight_ > 0) postTo(handle(), plat::WM_SIZE);  // the page goes below the menu bar
-    if (!hidden) show();
+    // Over a parent, the window shows once the parent's program placed it.
+    if (!hidden && !context_.parent) show();
     return true;
 }
 
@@ -155,6 +156,9 @@ plat::LResult MainWindow::handleMessage(plat::Message& m) {
         case plat::ipc::WM_WATCHEDWINDOW:
             holder_.changed(plat::ipc::watchedWindowState(m.wparam, static_cast<plat::LParam>(m.lparam)));
             return 0;
+        case plat::WM_SHOWWINDOW:
+            if (parent) holder_.shownOrHidden(m.wparam != 0);
+            break;
         case QV_3WLOGINERROR:
             plat::messageBox(handle(), L"用户名或密码错误，请重新输入！", kDialogCaption, plat::MB_OK);
             return 0;

@@ -27,9 +27,9 @@ bool CRoomView::Create(plat::Handle holder, const std::wstring& url) {
         ok = create(local, plat::Rect{c.left + 30, c.top + 30, c.right - 30, c.bottom - 30},
                     plat::ws::Child | plat::ws::Visible, L"window");
     } else if (holder && plat::isWindow(holder)) {
-        // A holder in another program: a frameless window of ours.
-        ok = create(nullptr, plat::Rect::fromSize(30, 30, 640, 480), plat::ws::Frameless | plat::ws::Tool | plat::ws::Visible,
-                    L"window");
+        // A holder in another program: a frameless window of ours, shown
+        // over the holder once the holder's program placed it.
+        ok = create(nullptr, plat::Rect::fromSize(30, 30, 640, 480), plat::ws::Frameless | plat::ws::Tool, L"window");
         if (ok) {
             context_.outsideParents[handle()] = holder;
             follower_.start(*this, holder);
@@ -126,6 +126,9 @@ plat::LResult CRoomView::handleMessage(plat::Message& m) {
             follower_.changed(plat::ipc::watchedWindowState(m.wparam, static_cast<plat::LParam>(m.lparam)));
             if (browser_ && browser_->exists()) browser_->move(clientRect());
             return 0;
+        case plat::WM_SHOWWINDOW:
+            if (!plat::Window::fromHandle(holder_)) follower_.shownOrHidden(m.wparam != 0);
+            break;
         case QV_3WSETFOCUS:
             hostLog("[>>] RoomProc, QV_3WSETFOCUS");
             if (browser_) browser_->setFocus();

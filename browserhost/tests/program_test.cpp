@@ -81,7 +81,9 @@ protected:
         std::ofstream(home_ / "sys" / "talvor.ini") << "[Qv3W]\nDebugPort=0\n";
         routes_.addRoutes(server_);
         ASSERT_TRUE(server_.start());
-        ASSERT_TRUE(parent_.create(nullptr, plat::Rect::fromSize(0, 0, 200, 100), plat::ws::Frameless));
+        // Shown, as a parent is, and large enough for the places below: the
+        // program's window shows over it, cut to it.
+        ASSERT_TRUE(parent_.create(nullptr, plat::Rect::fromSize(0, 0, 1024, 768), plat::ws::Frameless | plat::ws::Visible));
     }
     void TearDown() override {
         routes_.release();

@@ -146,7 +146,8 @@ protected:
                                   std::to_wstring(mode)};
         main_ = std::make_unique<MainWindow>(context_);
         ASSERT_TRUE(main_->createMain());
-        main_->move(plat::Rect::fromSize(0, 0, 1024, 700));
+        // Placed by the parent's program, as a parent does: it shows then.
+        main_->dispatch(QV_3WMOVEWINDOW, 0, plat::sizeToLParam(1024, 700));
         ASSERT_TRUE(pump([&] { return parent_.count(WM_3WLOADFANISH) > 0; })) << "the main page did not load";
     }
     std::string url(const std::string& path) const { return server_.baseUrl() + path; }

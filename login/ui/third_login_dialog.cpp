@@ -75,8 +75,12 @@ void CThirdLoginDlg::layoutBrowser() {
     const plat::Rect client = clientToScreen(clientRect());
     const int top = center_.isNull() ? 30 : center_.height();
     const int bottom = bottom_.isNull() ? 0 : 1;
-    // The browser program keeps its window over this area.
-    plat::post(browserWindow_, plat::WM_SIZE, 0,
+    // The browser program keeps its window over this area (screen
+    // coordinates) and shows it once placed.
+    const int x = client.left + 1;
+    const int y = client.top + top;
+    plat::post(browserWindow_, QV_3WMOVEWINDOW,
+               static_cast<plat::WParam>((static_cast<unsigned>(x) & 0xFFFF) | ((static_cast<unsigned>(y) & 0xFFFF) << 16)),
                plat::sizeToLParam(client.right - client.left - 2, client.bottom - client.top - top - bottom));
 }
 
