@@ -231,6 +231,31 @@ TEST_F(LauncherWindowsTest, LeavingAChangedAccountFieldFillsTheRememberedPasswor
     EXPECT_EQ(passwords, (std::vector<std::wstring>{L"secret", L"typed"}));
 }
 
+// The login window opens where the update window before it was, on its
+// centre: that window, of another size, was centred on the screen.
+TEST_F(LauncherWindowsTest, TheLoginWindowOpensCentredWhereTheUpdateWindowWas) {
+    startServer();
+    writeLoginList("", "", 0);
+    auto app = makeApp();
+    const plat::Rect update = plat::Rect::fromSize(300, 250, 480, 200);
+    app->SetDialogRect(update.left, update.top, update.right, update.bottom);
+    CTalvorLoginDlg dialog(*app);
+    plat::Rect placed;
+    login::test::Driver driver({
+        [&] { return dialog.isVisible(); },
+        [&] {
+            // Its start, posted as it began, has placed it by now.
+            placed = dialog.windowRect();
+            dialog.dispatch(plat::WM_COMMAND, plat::makeCommandWParam(login::ui::IDC_CANCEL_BUTTON, plat::BN_CLICKED), 0);
+            return true;
+        },
+    });
+    EXPECT_EQ(dialog.run(nullptr), plat::IDCANCEL);
+    EXPECT_NE(placed.width(), update.width());
+    EXPECT_EQ(placed.left + placed.width() / 2, update.left + update.width() / 2);
+    EXPECT_EQ(placed.top + placed.height() / 2, update.top + update.height() / 2);
+}
+
 TEST_F(LauncherWindowsTest, WindowMenuOpensTheAboutBoxWhileCloseStaysDisabled) {
     startServer();
     writeLoginList("", "", 0);

@@ -278,4 +278,10 @@ int CTalvorLoginApp::ExitInstance() {
     return 0;
 }
 
+plat::Rect OverLastDialog(const plat::Rect& last, const plat::Rect& frame) {
+    const int left = last.left + (last.width() - frame.width()) / 2;
+    const int top = last.top + (last.height() - frame.height()) / 2;
+    return plat::Rect::fromSize(left, top, frame.width(), frame.height());
+}
+
 }  // namespace login::ui

@@ -131,6 +131,11 @@ private:
 // registry (what installing a control does); true when recorded.
 bool RegisterControl(const std::filesystem::path& folder, const std::string& name);
 
+// Where a launcher window now at `frame` opens over the last one's
+// rectangle: on its centre, so that windows of other sizes follow one
+// another where the first was placed, centred on the screen.
+plat::Rect OverLastDialog(const plat::Rect& last, const plat::Rect& frame);
+
 // The process's one application object.
 CTalvorLoginApp& theApp();
 

@@ -227,10 +227,7 @@ plat::LResult CTalvorLoginDlg::handleMessage(plat::Message& m) {
         case plat::WM_ERASEBKGND: return 1;
         case UM_DEFERRED_START: {
             const plat::Rect last = app_.GetDialogRect();
-            if (last.right != last.left && last.bottom != last.top) {
-                const plat::Rect frame = windowRect();
-                move(plat::Rect::fromSize(last.left, last.top, frame.right - frame.left, frame.bottom - frame.top));
-            }
+            if (last.right != last.left && last.bottom != last.top) move(OverLastDialog(last, windowRect()));
             account_.setFocus();
             bringToFront();
             if (!app_.m_loginList.GetAutoLogin()) return 0;

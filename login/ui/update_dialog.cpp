@@ -101,8 +101,7 @@ bool CUpdateDlg::onInitDialog() {
 
     if (mode_ == UPDATE_MODE_DATA) {
         const plat::Rect last = app_.GetDialogRect();
-        if (last.right != last.left && last.bottom != last.top)
-            move(plat::Rect::fromSize(last.left, last.top, frame.right - frame.left, frame.bottom - frame.top));
+        if (last.right != last.left && last.bottom != last.top) move(OverLastDialog(last, frame));
         DataUpdateSettings settings;
         settings.installFolder = install;
         settings.dataVersionUrl = app_.m_descriptor.GetDataVersion();
