@@ -47,7 +47,8 @@ int CTalvorDialog::DoModal() {
 }
 
 bool CTalvorDialog::Create() {
-    const plat::Rect r = plat::Rect::fromSize(100, 100, clientSize.cx, clientSize.cy);
+    // Centred on its owner, as a modal one is.
+    const plat::Rect r = centredOn(parentWindow, clientSize);
     return createModeless(parentWindow, r, title, plat::ws::Frameless | plat::ws::Dialog | plat::ws::Visible);
 }
 

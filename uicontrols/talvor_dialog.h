@@ -32,7 +32,8 @@ public:
 
     // Runs the dialog modally; returns the code given to EndDialog.
     int DoModal();
-    // Creates the dialog modeless and shows it.
+    // Creates the dialog modeless, centred on its owner (the window it was
+    // opened from without one), and shows it.
     bool Create();
     void EndDialog(int code) { endDialog(code); }
 

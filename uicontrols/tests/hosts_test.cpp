@@ -90,6 +90,24 @@ TEST_F(Dialogs, CaptionButtonsSitFromTheRightEdgeInListOrder) {
     EXPECT_EQ(dlg.btnClose->GetStyle()->tooltip, L"关闭");
 }
 
+// A modeless dialog opens centred on its owner; without one, on the window
+// it was opened from, the active one; not at one place for every dialog.
+TEST_F(Dialogs, AModelessDialogOpensCentredOnItsOwnerOrTheWindowItWasOpenedFrom) {
+    plat::Window owner;
+    ASSERT_TRUE(owner.create(nullptr, plat::Rect::fromSize(40, 30, 700, 520), plat::ws::Frameless | plat::ws::Visible));
+    for (const bool owned : {true, false}) {
+        SCOPED_TRACE(owned ? "owned" : "without an owner");
+        owner.bringToFront();
+        owner.setFocus();
+        ASSERT_TRUE(test::PumpUntil([&] { return owner.hasFocus(); }));
+        CTalvorDialog dlg(kNoBoxes, owned ? &owner : nullptr);
+        ASSERT_TRUE(dlg.Create());
+        const plat::Rect d = dlg.windowRect(), o = owner.windowRect();
+        EXPECT_EQ(d.left + d.width() / 2, o.left + o.width() / 2);
+        EXPECT_EQ(d.top + d.height() / 2, o.top + o.height() / 2);
+    }
+}
+
 TEST_F(Dialogs, WithoutBoxesOnlyCloseAndIconExist) {
     CTalvorDialog dlg(kNoBoxes, nullptr);
     ASSERT_TRUE(dlg.Create());
