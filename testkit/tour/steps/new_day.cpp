@@ -280,6 +280,14 @@ fs::path stepNewDayOpenShowsTheListing(TourContext& tour) {
     const int lastCol = columnOfTitle(list, qvquote::kTitleLast);
     expectTrue(lastCol >= 0, "the quote list has no last-price column");
     expectTrue(pumpUntil([&] { return !shownGoods(list).empty(); }, kDataLimit), "the board's list shows no rows");
+    // The user clicks into the list before paging it: the keys go to the
+    // window that has the focus.
+    const int firstRow = list->GetDataSource()->GetRange(grid).first;
+    plat::Rect top;
+    expectTrue(grid->GetCellRect(firstRow, 1, top), "the board's first row is not on screen");
+    click(grid, plat::Point{(top.left + top.right) / 2, (top.top + top.bottom) / 2});
+    expectTrue(pumpUntil([&] { return grid->GetFocusCell().row == firstRow; }, kUiLimit),
+               "a click on the board's first row did not mark it");
     auto rowOfListing = [&] {
         const std::vector<std::uint32_t> rows = shownGoods(list);
         const auto at = std::find(rows.begin(), rows.end(), listing->id);
