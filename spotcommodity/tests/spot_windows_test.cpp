@@ -244,6 +244,19 @@ protected:
     std::vector<std::wstring> boxes;
 };
 
+// The login opens in front of the terminal with the keyboard: the user
+// types the account into it next, not into the window behind.
+TEST_F(SpotWindowsLive, TheLoginTakesTheKeyboard) {
+    ASSERT_TRUE(windows);
+    CQvSpotLogin& login = openLogin();
+    const auto inLogin = [&] {
+        plat::Window* focused = plat::Window::fromHandle(plat::Window::focus());
+        while (focused && focused != &login) focused = focused->parent();
+        return focused != nullptr;
+    };
+    EXPECT_TRUE(pumpUntil(inLogin)) << "the keyboard stayed with the window behind";
+}
+
 TEST_F(SpotWindowsLive, PromptLoginPanelOrdersAndLogOff) {
     ASSERT_TRUE(windows);
     ASSERT_TRUE(windows->panel());

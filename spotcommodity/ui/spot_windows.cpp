@@ -112,7 +112,8 @@ void SpotWindows::showLoginDialog(const std::function<void(int&)>& on_result) {
         const int y = h.top + (h.height() - d.height()) / 2;
         login_->move(plat::Rect::fromSize(x, y, d.width(), d.height()));
     }
-    login_->show(plat::ShowCommand::ShowNoActivate);
+    // The user signs in here next: it takes the keyboard.
+    login_->bringToFront();
 }
 
 void SpotWindows::showAnnouncement() {
