@@ -41,11 +41,7 @@ bool DeferredRecurrences::copyNow(CDataArray* target, int count) {
         if ((j != at && m_jobs[j].target == target) || m_jobs[j].source == at || m_jobs[j].source2 == at) return false;
     if (job.start < count)
         std::copy(job.sourceData + job.start, job.sourceData + count, target->m_pData + job.start);
-    m_jobs.erase(m_jobs.begin() + at);
-    for (Job& later : m_jobs) {
-        if (later.source > at) --later.source;
-        if (later.source2 > at) --later.source2;
-    }
+    eraseJob(at);
     return true;
 }
 
@@ -103,12 +99,16 @@ const float* DeferredRecurrences::dropStoredCopy(int at) {
     for (int j = 0; j < static_cast<int>(m_jobs.size()); ++j)
         if (m_jobs[j].source == at || m_jobs[j].source2 == at) return nullptr;
     const float* data = job.sourceData;
+    eraseJob(at);
+    return data;
+}
+
+void DeferredRecurrences::eraseJob(int at) {
     m_jobs.erase(m_jobs.begin() + at);
     for (Job& later : m_jobs) {
         if (later.source > at) --later.source;
         if (later.source2 > at) --later.source2;
     }
-    return data;
 }
 
 namespace {

@@ -119,6 +119,8 @@ private:
     // When job `at` is a copy of stored values that no other job reads,
     // drops it and answers those values; else null.
     const float* dropStoredCopy(int at);
+    // Removes job `at`; later jobs' sources follow.
+    void eraseJob(int at);
     std::vector<Job> m_jobs;
     std::vector<const CDataArray*> m_discarded;
 };
