@@ -19,12 +19,17 @@
 #include "cef_content.h"
 #include "chart/contents/indicator_menu/menu_component.h"
 #include "data_api.h"
+#include "explain_dialog.h"
+#include "graph_setting.h"
 #include "host_window.h"
+#include "info_dialog.h"
 #include "input_play/system_input.h"
 #include "k_content.h"
 #include "owned_messages.h"
 #include "process_msg.h"
 #include "quantcore/data/formula_settings.h"
+#include "single_stock_content.h"
+#include "single_stock_view.h"
 #include "quote_status_mgr.h"
 #include "qvnodepanel.h"
 #include "qvutility.h"
@@ -36,6 +41,7 @@
 #include "terminal/mainpanels/tabstrip/main_tab_ctrl.h"
 #include "terminal/mainpanels/toolbox/tool_box.h"
 #include "terminal/mainpanels/toolbox/toolbox_button.h"
+#include "terminal/mainpanels/toolbox/work_box.h"
 #include "terminal/shell/main_frame.h"
 #include "terminal/shell/shell_ids.h"
 #include "terminal/shell/talvor_app.h"
@@ -44,6 +50,7 @@
 #include "testkit/httpd/browser_routes.h"
 #include "testkit/httpd/http_server.h"
 #include "testkit/httpd/index_group_routes.h"
+#include "testkit/httpd/panel_info_routes.h"
 #include "testkit/httpd/status_news_routes.h"
 #include "testkit/httpd/web_door_routes.h"
 #include "testkit/support/feedhost_session.h"
@@ -56,6 +63,8 @@
 #include "theme.h"
 #include "time_chart_content.h"
 #include "title_group_mgr.h"
+#include "ui/desktop.h"
+#include "ui/image.h"
 #include "ui/message.h"
 #include "ui/web/web_view.h"
 #include "ui/window.h"
@@ -85,6 +94,42 @@ talvor::ProgramLibraries& doorLibraries() {
 std::string doorRead(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The information pages of the quote panel's title links, one host for the
+// binary.
+struct DoorInfoHost {
+    testkit::HttpServer server;
+    testkit::PanelInfoRoutes routes;
+    DoorInfoHost() {
+        routes.addRoutes(server);
+        server.start();
+    }
+};
+DoorInfoHost& doorInfoHost() {
+    static DoorInfoHost host;
+    return host;
+}
+
+// The charts' settings and title links are the process's, read from the
+// installation the first chart finds: one installation for the binary,
+// whose links name the binary's information host, as the installed ones
+// name the information service.
+void bindDoorChartSettings(const fs::path& home) {
+    static const bool bound = [] {
+        const fs::path folder = testkit::testFolders().root / "door-chart-settings";
+        if (!testkit::copyFromTestBin("sys/title_url.xml", folder)) return false;
+        std::string links = doorRead(folder / "sys" / "title_url.xml");
+        const std::string shipped = "http://f10.talvor.cn", base = doorInfoHost().server.baseUrl();
+        for (auto at = links.find(shipped); at != std::string::npos; at = links.find(shipped, at + base.size()))
+            links.replace(at, shipped.size(), base);
+        std::ofstream(folder / "sys" / "title_url.xml", std::ios::binary | std::ios::trunc) << links;
+        CQvPathMgr::Instance().SetRootPath(folder.string());
+        CGraphSetting::instance();
+        return true;
+    }();
+    ASSERT_TRUE(bound);
+    CQvPathMgr::Instance().SetRootPath(home.string());
 }
 
 // Another program's window (the IM client's main window).
@@ -132,6 +177,11 @@ protected:
             std::ofstream(page, std::ios::binary | std::ios::trunc) << text;
         }
 
+        // The K-line's menu rows and the quote panel's form, as installed.
+        for (const char* f : {"sys/kmenu_component.xml", "sys/PinZhongXinXi.dat"})
+            ASSERT_TRUE(testkit::copyFromTestBin(f, home_)) << f;
+        ASSERT_NO_FATAL_FAILURE(bindDoorChartSettings(home_));
+
         talvor::FillServices(services_, doorLibraries(), webDialogs_, home_);
 
         ASSERT_NO_FATAL_FAILURE(terminal_.openFrame(services_, frame_));
@@ -171,6 +221,26 @@ protected:
     std::wstring shownLabel() {
         const ui::CTabItem* item = strip().GetUncategorisedItem();
         return item ? item->text : std::wstring();
+    }
+
+    // 个股 → K线图, which opens on the Shanghai index.
+    CK_Content* openKLine() {
+        const ui::CTabCategory* shares = strip().FindCategory(2);
+        EXPECT_NE(shares, nullptr);
+        if (!shares) return nullptr;
+        plat::systemInput::click(strip(), shares->rect.center());
+        const ui::CTabItem* kline = strip().FindItem(2, 1);
+        EXPECT_NE(kline, nullptr);
+        if (!kline) return nullptr;
+        plat::systemInput::click(strip(), kline->rect.center());
+        const bool shown = testkit::pumpUntil(
+            [&] {
+                CK_Content* k = doorContent<CK_Content>();
+                return k && k->get_currentCommodity() && k->get_currentCommodity()->id == kShanghaiIndex;
+            },
+            std::chrono::seconds(30));
+        EXPECT_TRUE(shown) << "the K-line does not show the Shanghai index";
+        return shown ? doorContent<CK_Content>() : nullptr;
     }
 
     void clickToolBoxButton(const std::wstring& caption) {
@@ -271,6 +341,154 @@ TEST_F(WebDoorsTest, TheApplicationCentreShowsTheApplicationList) {
     EXPECT_TRUE(frame_->grab().save(TERMINAL_SHOT_DIR "terminal_doors_application_centre.png"));
 }
 
+// F11 opens the 我的应用 pane at the window's right edge, and the browser
+// program's page of the application list shows in it: on the desktop, where
+// a window of another program shows, the screen there is the list's, not
+// the pane's own dark fill.
+TEST_F(WebDoorsTest, F11OpensThePaneWithTheApplicationListShowingInIt) {
+    if (!plat::systemInput::throughDesktop()) {
+        GTEST_SKIP() << "another program's window shows only on a desktop";
+    }
+    // The pane starts the browser program from the program folder.
+    std::error_code ec;
+    fs::create_symlink(testkit::testBinFolder() / "Qv3W", home_ / "Qv3W", ec);
+    ASSERT_TRUE(plat::sys::writePrivateProfileString(L"Qv3W", L"DebugPort", L"0", home_ / "sys" / "talvor.ini"));
+    ASSERT_TRUE(plat::systemInput::waitUntilActive(*frame_));
+    plat::systemInput::pressKey(*frame_, plat::VK_F1 + 10);
+    const plat::Rect main = frame_->windowRect();
+    const plat::Rect target{main.right - QvWorkBox::kWidth, main.top + 79, main.right, main.bottom - 57};
+    ASSERT_TRUE(testkit::pumpUntil(
+        [&] {
+            if (!QvWorkBox::Exists()) return false;
+            const QvWorkBox& pane = QvWorkBox::GetInstance();
+            return pane.isVisible() && pane.windowRect() == target && pane.BrowserWindow() != 0 && pane.IsReady();
+        },
+        std::chrono::seconds(120)))
+        << "the pane did not open at the right edge";
+    // The list's title band, drawn by the browser program over the pane.
+    const plat::Color band = plat::rgb(31, 38, 50);
+    plat::Image shown;
+    EXPECT_TRUE(testkit::pumpUntil(
+        [&] {
+            shown = plat::screen::grab(target);
+            return !shown.isNull() && shown.pixelColor(2, 5) == band;
+        },
+        std::chrono::seconds(60)))
+        << "the pane shows colour " << std::hex << (shown.isNull() ? 0u : shown.pixelColor(2, 5))
+        << " where the list's title band is";
+    EXPECT_TRUE(shown.save(TERMINAL_SHOT_DIR "terminal_doors_apps_pane.png"));
+}
+
+// The K-line's 解盘 opens the explanation pop-up with its top-right corner
+// at the chart's, inside the price scale, and a second click closes it.
+TEST_F(WebDoorsTest, TheKLinesExplanationButtonOpensAndClosesItsPopup) {
+    CK_Content* chart = openKLine();
+    ASSERT_NE(chart, nullptr);
+    ASSERT_NE(chart->index_Menu(), nullptr);
+    const CQvMenu_Node* button = nullptr;
+    for (const auto& node : chart->index_Menu()->top_Row())
+        if (node->get_Name() == L"解盘") button = node.get();
+    ASSERT_TRUE(button && button->is_Visible()) << "the K-line shows no 解盘";
+    CExplainDialog& explain = CExplainDialog::instance();
+    plat::systemInput::click(*frame_->GetView(), button->node_Rect().center());
+    ASSERT_TRUE(testkit::pumpUntil([&] { return explain.isVisible(); })) << "解盘 opened nothing";
+    const plat::Rect block = chart->main_Block()->block_rect;
+    const int scale = CGraphSetting::instance().get_AxisTextWidth(frame_->GetView(), 0);
+    const plat::Point corner = frame_->GetView()->clientToScreen(plat::Point{block.right - scale, block.top});
+    EXPECT_EQ(explain.windowRect().right, corner.x);
+    EXPECT_EQ(explain.windowRect().top, corner.y);
+    plat::systemInput::click(*frame_->GetView(), button->node_Rect().center());
+    EXPECT_TRUE(testkit::pumpUntil([&] { return !explain.isVisible(); })) << "a second 解盘 left the pop-up open";
+}
+
+// The pointer's date tag goes when the pointer leaves the K-line for the
+// quote panel beside it, whose information links (概况, 财务分析, 股东) show
+// their pages in the pop-up while the pointer rests on them.
+TEST_F(WebDoorsTest, LeavingTheKLineForTheQuotePanelTakesTheTagAwayAndItsLinksShowTheirPages) {
+    CK_Content* chart = openKLine();
+    ASSERT_NE(chart, nullptr);
+    CSingleStock_Content* panel = doorContent<CSingleStock_Content>();
+    ASSERT_NE(panel, nullptr) << "the K-line page has no quote panel";
+    CX_Coordinate<CK_Data>* axis = chart->date_Axis();
+    ASSERT_NE(axis, nullptr);
+    const plat::Rect area{axis->axis_rect.left, axis->axis_rect.top - axis->chart_height, axis->axis_rect.right,
+                          axis->axis_rect.bottom};
+    ASSERT_TRUE(testkit::pumpUntil([&] { return !area.isEmpty(); })) << "the K-line was not laid out";
+    plat::Window& view = *frame_->GetView();
+    // The tag shows once the chart has its bars and has painted its axis.
+    ASSERT_TRUE(testkit::pumpUntil(
+        [&] {
+            const CK_Data* bars = chart->main_Data();
+            return bars && bars->get_LastIndex() >= bars->get_FirstIndex();
+        },
+        std::chrono::seconds(30)))
+        << "the K-line has no bars";
+    view.invalidate(true);
+    plat::systemInput::mouseMove(view, area.center());
+    ASSERT_TRUE(testkit::pumpUntil([&] { return area.contains(axis->cursor_point); })) << "no date tag under the pointer";
+
+    const struct Link {
+        int column;
+        const char* title;
+    } links[] = {{1, "公司概况"}, {2, "财务分析"}, {3, "股东研究"}};
+    QvInfoDialog* info = QvInfoDialog::Instance();
+    for (const Link& link : links) {
+        SCOPED_TRACE(link.title);
+        plat::systemInput::mouseMove(view, panel->get_View()->paint_Rect(7, link.column).center());
+        EXPECT_TRUE(testkit::pumpUntil([&] { return !area.contains(axis->cursor_point); }))
+            << "the date tag stays at " << axis->cursor_point.x;
+        EXPECT_TRUE(testkit::pumpUntil(
+            [&] {
+                return info->exists() && info->isVisible() && info->page() != nullptr && !info->page()->isLoading() &&
+                       info->page()->title() == plat::text::fromUtf8(link.title);
+            },
+            std::chrono::seconds(60)))
+            << "the pop-up (" << (info->exists() && info->isVisible() ? "shown" : "not shown") << ") shows "
+            << (info->page() ? plat::text::toUtf8(info->page()->title()) + " at " + plat::text::toUtf8(info->page()->url())
+                             : "no page")
+            << "; the pointer's link " << plat::text::toUtf8(panel->pending_PopupUrl());
+    }
+    EXPECT_TRUE(frame_->grab().save(TERMINAL_SHOT_DIR "terminal_doors_quote_link.png"));
+}
+
+// 应用中心 comes back when its pane shows an application's page (the IM
+// client's 新闻 here): a click on 我的应用 shows the application list again,
+// and so does a live room's 分享到股吧 (the IM client's record 12 from the
+// room's window), which also brings the terminal in front of the room.
+TEST_F(WebDoorsTest, TheApplicationCentreComesBackAfterAnApplicationsPage) {
+    PeerWindow im;
+    ASSERT_TRUE(im.create(nullptr, plat::Rect::fromSize(0, 0, 10, 10), 0));
+    PeerWindow room;
+    ASSERT_TRUE(room.create(nullptr, plat::Rect::fromSize(200, 200, 400, 300), 0));
+    const plat::Handle view = frame_->GetView()->handle();
+    plat::post(view, UM_IMREADY, static_cast<plat::WParam>(im.handle()), 0);
+    ASSERT_TRUE(testkit::pumpPosted());
+    const ui::CTabCategory* apps = strip().FindCategory(8);
+    ASSERT_NE(apps, nullptr);
+    const struct Back {
+        const char* name;
+        std::function<void()> go;
+    } backs[] = {
+        {"a click on 我的应用", [&] { plat::systemInput::click(strip(), apps->rect.center()); }},
+        {"the room's 分享到股吧",
+         [&] {
+             room.show();
+             plat::systemInput::click(room, room.clientRect().center());
+             CSendProcessMsg(12, 0, L"8#1#直播室 600036", L"").sendmsg(view, room.handle());
+         }},
+    };
+    for (const Back& back : backs) {
+        SCOPED_TRACE(back.name);
+        plat::post(view, UM_IMOPENNEWS, 0, 0);
+        ASSERT_TRUE(showsPage(WebDoorRoutes::kNews, WebDoorRoutes::kNewsTitle));
+        back.go();
+        EXPECT_TRUE(showsPage(testkit::StatusNewsRoutes::kApps, "我的应用"));
+        EXPECT_EQ(shownLabel(), L"");
+        EXPECT_EQ(strip().GetCurrentCategory(), apps);
+    }
+    EXPECT_TRUE(plat::systemInput::waitUntilActive(*frame_)) << "the terminal stays behind the room";
+}
+
 // 期货 → 期货K线 and 期货分时 open on a future the market trades, as the
 // share tabs open on the Shanghai index.
 TEST_F(WebDoorsTest, TheFuturesChartsOpenOnAFutureTheMarketTrades) {
@@ -315,29 +533,6 @@ class IndexGroupDoorTest : public WebDoorsTest {
 protected:
     const std::wstring group_ = L"趋势组合" + std::to_wstring(kShanghaiIndex);
 
-    // 个股 → K线图, which opens on the Shanghai index; its menu asks the
-    // index service for the goods' groups.
-    CK_Content* openKLine() {
-        const ui::CTabCategory* shares = strip().FindCategory(2);
-        EXPECT_NE(shares, nullptr);
-        if (!shares) return nullptr;
-        plat::systemInput::click(strip(), shares->rect.center());
-        const ui::CTabItem* kline = strip().FindItem(2, 1);
-        EXPECT_NE(kline, nullptr);
-        if (!kline) return nullptr;
-        plat::systemInput::click(strip(), kline->rect.center());
-        const bool shown = testkit::pumpUntil(
-            [&] {
-                CK_Content* k = doorContent<CK_Content>();
-                return k && k->get_currentCommodity() && k->get_currentCommodity()->id == kShanghaiIndex;
-            },
-            std::chrono::seconds(30));
-        EXPECT_TRUE(shown) << "the K-line does not show the Shanghai index";
-        CK_Content* chart = doorContent<CK_Content>();
-        EXPECT_TRUE(chart && testkit::pumpUntil([&] { return indexGroups_.groupsAsked() > 0; }, std::chrono::seconds(30)))
-            << "the K-line did not ask for its groups";
-        return shown ? chart : nullptr;
-    }
     bool menuHasTheGroup(CK_Content& chart) {
         const CQvMenu_Component* menu = chart.index_Menu();
         return menu && !menu->groups_Pending() && !menu->get_GroupItems(group_).empty();
@@ -391,6 +586,8 @@ TEST_F(IndexGroupDoorTest, AGroupHandedOverBeforeTheGoodsGroupsArriveTakesThePan
     indexGroups_.holdGroups(true);
     CK_Content* chart = openKLine();
     ASSERT_NE(chart, nullptr);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return indexGroups_.groupsAsked() > 0; }, std::chrono::seconds(30)))
+        << "the K-line did not ask for its groups";
     const std::vector<std::wstring> before = paneNames(*chart);
     ASSERT_NO_FATAL_FAILURE(sendTheLinksGroup(*chart));
     // The message is handled while the goods' groups are still held.
