@@ -74,7 +74,9 @@ int IndexGroupRoutes::groupsAsked() const {
     return hold_->asked;
 }
 
-IndexGroupRoutes::~IndexGroupRoutes() { holdGroups(false); }
+IndexGroupRoutes::~IndexGroupRoutes() {
+    holdGroups(false);
+}
 
 HttpResponse IndexGroupRoutes::association(const HttpRequest& request) const {
     {

@@ -97,10 +97,13 @@ std::string xmlText(const std::string& text) {
 
 // The data document of an account that was given none: its id and name,
 // and the fields of its last profile save.
-std::string accountDocument(const std::string& user, int id, const std::map<std::string, std::string>& saved) {
+std::string accountDocument(const std::string& user, int id,
+                            const std::map<std::string, std::string>& saved) {
     std::string body = "<?xml version=\"1.0\" encoding=\"utf-8\"?><user><userid>" + std::to_string(id) +
-                       "</userid><username>" + xmlText(user) + "</username><nickname>" + xmlText(user) + "</nickname>";
-    for (const char* field : {"truename", "sex", "birthday", "country", "zone", "city", "mobile", "email", "intro"})
+                       "</userid><username>" + xmlText(user) + "</username><nickname>" + xmlText(user) +
+                       "</nickname>";
+    for (const char* field :
+         {"truename", "sex", "birthday", "country", "zone", "city", "mobile", "email", "intro"})
         if (const auto it = saved.find(field); it != saved.end())
             body += std::string("<") + field + ">" + xmlText(it->second) + "</" + field + ">";
     return body + "</user>";
@@ -231,9 +234,12 @@ void ImWebRoutes::install(HttpServer& server) {
             const std::string user = name == seen.query.end() ? std::string() : name->second;
             const auto given = users_.find(user);
             const auto account = accounts_.find(user);
-            if (given != users_.end()) response.body = given->second;
-            else if (account != accounts_.end()) response.body = accountDocument(user, account->second, profiles_[user]);
-            else response.status = 404;
+            if (given != users_.end())
+                response.body = given->second;
+            else if (account != accounts_.end())
+                response.body = accountDocument(user, account->second, profiles_[user]);
+            else
+                response.status = 404;
             if (response.status == 200) response.headers["Content-Type"] = "text/xml; charset=utf-8";
         }
         record(std::move(seen));

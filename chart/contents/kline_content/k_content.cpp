@@ -639,7 +639,8 @@ std::uint32_t CK_Content::menu_Commodity() const {
 void CK_Content::menu_GroupsLoaded() {
     // A group named before its members were known takes the panes now; a
     // name the goods' groups lack leaves automatic switching to choose.
-    if (!group_name_.empty() && !group_applied_ && kmenu_ != nullptr && !kmenu_->get_GroupItems(group_name_).empty()) {
+    if (!group_name_.empty() && !group_applied_ && kmenu_ != nullptr &&
+        !kmenu_->get_GroupItems(group_name_).empty()) {
         const std::wstring pending = group_name_;
         change_IndexGroup(pending);
         return;

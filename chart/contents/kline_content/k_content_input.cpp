@@ -487,8 +487,8 @@ int CK_Content::DealCustomizedMessage(int code, MSG_PARAM param) {
             explain.hide_Dialog();
         } else if (parentWnd != nullptr) {
             const int scale = CGraphSetting::instance().get_AxisTextWidth(parentWnd, 0);
-            explain.show_At(
-                parentWnd->clientToScreen(plat::Point{block_->block_rect.right - scale, block_->block_rect.top}));
+            explain.show_At(parentWnd->clientToScreen(
+                plat::Point{block_->block_rect.right - scale, block_->block_rect.top}));
         }
         invalidate(rect);
         return 0;

@@ -198,9 +198,11 @@ protected:
     // or the last whose text is `text`; "none" without one.
     std::string roomLine(const std::string& kind, const std::string& text = "") {
         const std::string encoded = page_.evaluate(
-            "(function () { var l = Array.prototype.filter.call(document.querySelectorAll('#messages .msg." + kind +
-            "'), function (e) { var t = e.querySelector('.text'); return !" + std::to_string(text.size()) +
-            " || (t && t.textContent === decodeURIComponent('" + percentEncoded(text) + "')); });"
+            "(function () { var l = Array.prototype.filter.call(document.querySelectorAll('#messages .msg." +
+            kind + "'), function (e) { var t = e.querySelector('.text'); return !" +
+            std::to_string(text.size()) + " || (t && t.textContent === decodeURIComponent('" +
+            percentEncoded(text) +
+            "')); });"
             " l = l[l.length - 1]; if (!l) return 'none';"
             " function part(c) { var e = l.querySelector('.' + c); return e ? e.textContent : ''; }"
             " return encodeURIComponent(part('who') + '|' + part('text') + '|' + part('at')); })()");
@@ -354,26 +356,30 @@ TEST_F(LiveRoomEndToEnd, TheAudiencesPageInTheBrowserProgramFollowsTheExpertsRoo
     // markup's, shown as HTML), its time.
     EXPECT_TRUE(imtest::pumpUntil([&] { return roomLine("public", "hi") != "none"; })) << roomLine("public");
     EXPECT_THAT(roomLine("public", "hi"), ::testing::MatchesRegex("bob\\|hi\\|" + kShownTime));
-    EXPECT_EQ(page_.evaluate("Array.prototype.some.call(document.querySelectorAll('#messages .msg.public .text font'),"
-                             " function (f) { return f.textContent === 'hi'; }) ? 'y' : 'n'"),
+    EXPECT_EQ(page_.evaluate(
+                  "Array.prototype.some.call(document.querySelectorAll('#messages .msg.public .text font'),"
+                  " function (f) { return f.textContent === 'hi'; }) ? 'y' : 'n'"),
               "y");
     // A peer's HTML is shown, never run: no script, handler or address of
     // script comes into the page; links call the page's own functions.
     ASSERT_EQ(page_.evaluate(
                   "window.ran = 0; window.clicked = '';"
                   "window.OnClickStock = function (c) { window.clicked = c; };"
-                  "InsertPublicMsg('carol', '2026-12-18 10:00:00', '<img src=\"nothing.gif\" onerror=\"window.ran = 1\">"
+                  "InsertPublicMsg('carol', '2026-12-18 10:00:00', '<img src=\"nothing.gif\" "
+                  "onerror=\"window.ran = 1\">"
                   "<script>window.ran = 2<\\/script><b onmouseover=\"window.ran = 3\">看</b>"
                   "<a href=\"javascript:window.ran = 4\" onclick=\"OnClickStock(\\'600036\\')\">600036</a>"
-                  "<iframe src=\"javascript:parent.ran = 5\"></iframe><img src=\"javascript:window.ran = 6\">'), 'sent'"),
+                  "<iframe src=\"javascript:parent.ran = 5\"></iframe><img src=\"javascript:window.ran = "
+                  "6\">'), 'sent'"),
               "sent");
     EXPECT_EQ(roomLine("public"), "carol|看600036|2026-12-18 10:00:00");
     ASSERT_TRUE(page_.click("#messages .msg.public:last-child a"));
     EXPECT_TRUE(imtest::pumpUntil([&] { return page_.evaluate("window.clicked") == "600036"; }));
     EXPECT_EQ(page_.evaluate("String(window.ran)"), "0");
-    EXPECT_EQ(page_.evaluate("String(document.querySelectorAll('#messages [onerror], #messages [onmouseover], "
-                             "#messages [onclick], #messages script, #messages iframe').length)"),
-              "0");
+    EXPECT_EQ(
+        page_.evaluate("String(document.querySelectorAll('#messages [onerror], #messages [onmouseover], "
+                       "#messages [onclick], #messages script, #messages iframe').length)"),
+        "0");
     EXPECT_EQ(opened_, std::vector<std::string>{"https://example.invalid/a"});
     EXPECT_TRUE(imtest::pumpUntil([&] { return !recorded("45701 ").empty(); })) << "EnterBlog did not reach the terminal";
     // The forum and blog shares go to the terminal as records from the room's window.

@@ -45,7 +45,9 @@ void QvInfoDialog::setinfo(const std::wstring& caption, const std::wstring& text
     if (!exists()) {
         // A page of the closed pop-up went with its window.
         page_.reset();
-        if (!create(nullptr, screen, plat::ws::Popup | plat::ws::Frameless | plat::ws::Tool | plat::ws::Topmost)) return;
+        if (!create(nullptr, screen,
+                    plat::ws::Popup | plat::ws::Frameless | plat::ws::Tool | plat::ws::Topmost))
+            return;
     }
     move(screen);
     if (text.empty() && isWebAddress(caption)) {
@@ -90,7 +92,8 @@ plat::LResult QvInfoDialog::handleMessage(plat::Message& m) {
             return 0;
         case plat::WM_NOTIFY:
             // The page's title names it in the caption band.
-            if (m.lparam && reinterpret_cast<const plat::NotifyWeb*>(m.lparam)->hdr.code == plat::WVN_TITLECHANGED)
+            if (m.lparam &&
+                reinterpret_cast<const plat::NotifyWeb*>(m.lparam)->hdr.code == plat::WVN_TITLECHANGED)
                 invalidate(plat::Rect{0, 0, clientRect().right, qvpopup::kCaptionHeight});
             return 0;
         case plat::WM_MOUSEMOVE: {

@@ -28,11 +28,11 @@
 #include "owned_messages.h"
 #include "process_msg.h"
 #include "quantcore/data/formula_settings.h"
-#include "single_stock_content.h"
-#include "single_stock_view.h"
 #include "quote_status_mgr.h"
 #include "qvnodepanel.h"
 #include "qvutility.h"
+#include "single_stock_content.h"
+#include "single_stock_view.h"
 #include "system/ini_file.h"
 #include "terminal/app/composition_root.h"
 #include "terminal/lua/lua_scripts.h"
@@ -121,7 +121,8 @@ void bindDoorChartSettings(const fs::path& home) {
         if (!testkit::copyFromTestBin("sys/title_url.xml", folder)) return false;
         std::string links = doorRead(folder / "sys" / "title_url.xml");
         const std::string shipped = "http://f10.talvor.cn", base = doorInfoHost().server.baseUrl();
-        for (auto at = links.find(shipped); at != std::string::npos; at = links.find(shipped, at + base.size()))
+        for (auto at = links.find(shipped); at != std::string::npos;
+             at = links.find(shipped, at + base.size()))
             links.replace(at, shipped.size(), base);
         std::ofstream(folder / "sys" / "title_url.xml", std::ios::binary | std::ios::trunc) << links;
         CQvPathMgr::Instance().SetRootPath(folder.string());
@@ -211,11 +212,11 @@ protected:
     // page at `path` with `title`; what it shows otherwise.
     ::testing::AssertionResult showsPage(const std::string& path, const std::string& title) {
         const std::string address = base_ + path;
-        const testkit::WebPaneSeen seen = testkit::waitForWebPage([this] { return page(); }, address,
-                                                                  plat::text::fromUtf8(title), std::chrono::seconds(60));
+        const testkit::WebPaneSeen seen = testkit::waitForWebPage(
+            [this] { return page(); }, address, plat::text::fromUtf8(title), std::chrono::seconds(60));
         if (seen.shown) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "no web pane shows " << address << " (" << title << "); it shows "
-                                             << seen.what();
+        return ::testing::AssertionFailure()
+               << "no web pane shows " << address << " (" << title << "); it shows " << seen.what();
     }
 
     std::wstring shownLabel() {
@@ -352,7 +353,8 @@ TEST_F(WebDoorsTest, F11OpensThePaneWithTheApplicationListShowingInIt) {
     // The pane starts the browser program from the program folder.
     std::error_code ec;
     fs::create_symlink(testkit::testBinFolder() / "Qv3W", home_ / "Qv3W", ec);
-    ASSERT_TRUE(plat::sys::writePrivateProfileString(L"Qv3W", L"DebugPort", L"0", home_ / "sys" / "talvor.ini"));
+    ASSERT_TRUE(
+        plat::sys::writePrivateProfileString(L"Qv3W", L"DebugPort", L"0", home_ / "sys" / "talvor.ini"));
     ASSERT_TRUE(plat::systemInput::waitUntilActive(*frame_));
     plat::systemInput::pressKey(*frame_, plat::VK_F1 + 10);
     const plat::Rect main = frame_->windowRect();
@@ -361,7 +363,8 @@ TEST_F(WebDoorsTest, F11OpensThePaneWithTheApplicationListShowingInIt) {
         [&] {
             if (!QvWorkBox::Exists()) return false;
             const QvWorkBox& pane = QvWorkBox::GetInstance();
-            return pane.isVisible() && pane.windowRect() == target && pane.BrowserWindow() != 0 && pane.IsReady();
+            return pane.isVisible() && pane.windowRect() == target && pane.BrowserWindow() != 0 &&
+                   pane.IsReady();
         },
         std::chrono::seconds(120)))
         << "the pane did not open at the right edge";
@@ -398,7 +401,8 @@ TEST_F(WebDoorsTest, TheKLinesExplanationButtonOpensAndClosesItsPopup) {
     EXPECT_EQ(explain.windowRect().right, corner.x);
     EXPECT_EQ(explain.windowRect().top, corner.y);
     plat::systemInput::click(*frame_->GetView(), button->node_Rect().center());
-    EXPECT_TRUE(testkit::pumpUntil([&] { return !explain.isVisible(); })) << "a second 解盘 left the pop-up open";
+    EXPECT_TRUE(testkit::pumpUntil([&] { return !explain.isVisible(); }))
+        << "a second 解盘 left the pop-up open";
 }
 
 // The pointer's date tag goes when the pointer leaves the K-line for the
@@ -411,8 +415,8 @@ TEST_F(WebDoorsTest, LeavingTheKLineForTheQuotePanelTakesTheTagAwayAndItsLinksSh
     ASSERT_NE(panel, nullptr) << "the K-line page has no quote panel";
     CX_Coordinate<CK_Data>* axis = chart->date_Axis();
     ASSERT_NE(axis, nullptr);
-    const plat::Rect area{axis->axis_rect.left, axis->axis_rect.top - axis->chart_height, axis->axis_rect.right,
-                          axis->axis_rect.bottom};
+    const plat::Rect area{axis->axis_rect.left, axis->axis_rect.top - axis->chart_height,
+                          axis->axis_rect.right, axis->axis_rect.bottom};
     ASSERT_TRUE(testkit::pumpUntil([&] { return !area.isEmpty(); })) << "the K-line was not laid out";
     plat::Window& view = *frame_->GetView();
     // The tag shows once the chart has its bars and has painted its axis.
@@ -425,7 +429,8 @@ TEST_F(WebDoorsTest, LeavingTheKLineForTheQuotePanelTakesTheTagAwayAndItsLinksSh
         << "the K-line has no bars";
     view.invalidate(true);
     plat::systemInput::mouseMove(view, area.center());
-    ASSERT_TRUE(testkit::pumpUntil([&] { return area.contains(axis->cursor_point); })) << "no date tag under the pointer";
+    ASSERT_TRUE(testkit::pumpUntil([&] { return area.contains(axis->cursor_point); }))
+        << "no date tag under the pointer";
 
     const struct Link {
         int column;
@@ -439,12 +444,14 @@ TEST_F(WebDoorsTest, LeavingTheKLineForTheQuotePanelTakesTheTagAwayAndItsLinksSh
             << "the date tag stays at " << axis->cursor_point.x;
         EXPECT_TRUE(testkit::pumpUntil(
             [&] {
-                return info->exists() && info->isVisible() && info->page() != nullptr && !info->page()->isLoading() &&
+                return info->exists() && info->isVisible() && info->page() != nullptr &&
+                       !info->page()->isLoading() &&
                        info->page()->title() == plat::text::fromUtf8(link.title);
             },
             std::chrono::seconds(60)))
             << "the pop-up (" << (info->exists() && info->isVisible() ? "shown" : "not shown") << ") shows "
-            << (info->page() ? plat::text::toUtf8(info->page()->title()) + " at " + plat::text::toUtf8(info->page()->url())
+            << (info->page() ? plat::text::toUtf8(info->page()->title()) + " at " +
+                                   plat::text::toUtf8(info->page()->url())
                              : "no page")
             << "; the pointer's link " << plat::text::toUtf8(panel->pending_PopupUrl());
     }
@@ -547,22 +554,23 @@ protected:
     // link's message follows.
     void sendTheLinksGroup(CK_Content& chart) {
         const plat::Rect area = chart.get_Rect();
-        plat::systemInput::click(*frame_->GetView(),
-                                 plat::Point{(area.left + area.right) / 2, area.top + (area.bottom - area.top) / 3});
+        plat::systemInput::click(*frame_->GetView(), plat::Point{(area.left + area.right) / 2,
+                                                                 area.top + (area.bottom - area.top) / 3});
         ASSERT_TRUE(testkit::pumpUntil([&] { return page()->GetActiveContent() == &chart; }));
-        ASSERT_TRUE(qvpanel::PostOwnedText(frame_->GetView()->handle(), UM_QV3WMSGCOMING,
-                                           plat::text::fromUtf8(testkit::BrowserRoutes::indexGroupText(kShanghaiIndex)),
-                                           21));
+        ASSERT_TRUE(qvpanel::PostOwnedText(
+            frame_->GetView()->handle(), UM_QV3WMSGCOMING,
+            plat::text::fromUtf8(testkit::BrowserRoutes::indexGroupText(kShanghaiIndex)), 21));
     }
     // The group's members, in the menu's order, head the panes.
-    void expectTheGroupsPanes(CK_Content& chart, const std::vector<std::wstring>& before, const char* picture) {
+    void expectTheGroupsPanes(CK_Content& chart, const std::vector<std::wstring>& before,
+                              const char* picture) {
         const std::vector<std::wstring> members = {L"KDJ(云)", L"MACD(云)"};
         EXPECT_TRUE(testkit::pumpUntil([&] {
             const auto names = paneNames(chart);
             return chart.get_groupName() == group_ && names.size() >= 2 &&
                    std::vector<std::wstring>(names.begin(), names.begin() + 2) == members;
-        })) << "the chart's group is \"" << plat::text::toUtf8(chart.get_groupName()) << "\", its panes "
-            << [&] {
+        })) << "the chart's group is \""
+            << plat::text::toUtf8(chart.get_groupName()) << "\", its panes " << [&] {
                    std::string list;
                    for (const auto& name : paneNames(chart)) list += plat::text::toUtf8(name) + " ";
                    return list;
