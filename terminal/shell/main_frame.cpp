@@ -14,6 +14,7 @@
 #include "text/text.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
+#include "ui/hot_keys.h"
 #include "ui/input.h"
 #include "ui/key_filter.h"
 #include "ui/message_ids.h"
@@ -28,6 +29,8 @@ constexpr const char kSelfCommodityScript[] = "self_commodity.lua";
 constexpr const char kTopExpandScript[] = "top_expand.lua";
 // The custom-stock blocks whose categories the main tab shows.
 constexpr std::uint32_t kLastCustomBlock = kFirstUserBlock + 9;
+// Alt+Z, a key of the whole desktop while the frame lives.
+constexpr int kShowHideKey = 1;
 
 // The program's icon: the installed picture, else a drawn one.
 plat::Image trayIcon() {
@@ -144,6 +147,8 @@ bool CMainFrame::Create(const plat::Rect& rect, std::unique_ptr<MainTabControlle
     keyFilter_ = plat::addKeyFilter(
         [this](const plat::KeyStroke& k) { return PreTranslateOtherWindowKey(k.target, k.vk, k.down); });
     mouseFilter_ = plat::addMouseFilter([this](const plat::MouseStroke& s) { return PreTranslateMouse(s); });
+    // Hidden, the frame gets no key: Alt+Z must reach it from the desktop.
+    showHideKey_ = plat::registerHotKey(handle(), kShowHideKey, plat::MOD_ALT, 'Z');
     return true;
 }
 
@@ -335,13 +340,13 @@ void CMainFrame::ShowFromTray() {
 
 void CMainFrame::HideToTray() {
     // Hidden, the frame leaves the taskbar; it comes back as it was.
-    if (isVisible()) wasMaximized_ = isMaximized();
+    if (isVisible() && !isMinimized()) wasMaximized_ = isMaximized();
     hide();
     if (tray_) tray_->SetMenuDefaultItem(ID_SHOWMAIN, false);
 }
 
 void CMainFrame::CloseNow() {
-    if (exists() && isVisible()) wasMaximized_ = isMaximized();
+    if (exists() && isVisible() && !isMinimized()) wasMaximized_ = isMaximized();
     if (tray_) tray_->RemoveIcon();
     plat::Application* app = plat::Application::instance();
     destroy();
@@ -393,15 +398,18 @@ bool CMainFrame::PreTranslateKey(const plat::Message& m) {
         }
     }
     if (m.id == WM_KEYDOWN && m.wparam == VK_F1 && isKeyDown(VK_CONTROL)) return true;
-    if (m.id == WM_SYSKEYDOWN && (m.wparam & 0xFF) == 'Z' && alt) {
-        // Hidden, the window comes back from the tray; where there is no
-        // tray nothing would show it again, so it goes to the taskbar.
-        const bool tray = hooks_.trayAvailable ? hooks_.trayAvailable() : plat::TrayIcon::isAvailable();
-        if (!tray) show(isMinimized() ? plat::ShowCommand::Restore : plat::ShowCommand::Minimize);
-        else if (isVisible()) HideToTray();
-        else ShowFromTray();
-    }
+    if (m.id == WM_SYSKEYDOWN && (m.wparam & 0xFF) == 'Z' && alt) ToggleShown();
     return false;
+}
+
+void CMainFrame::ToggleShown() {
+    // Hidden, the window comes back by the tray or by Alt+Z of the desktop;
+    // where there is neither nothing would show it again, so it goes to the
+    // taskbar.
+    const bool tray = hooks_.trayAvailable ? hooks_.trayAvailable() : plat::TrayIcon::isAvailable();
+    if (!tray && !showHideKey_) show(isMinimized() ? plat::ShowCommand::Restore : plat::ShowCommand::Minimize);
+    else if (isVisible()) HideToTray();
+    else ShowFromTray();
 }
 
 bool CMainFrame::OnCommand(int id) {
@@ -472,6 +480,9 @@ plat::LResult CMainFrame::handleMessage(plat::Message& m) {
         case WM_CLOSE:
             OnClose();
             return 0;
+        case WM_HOTKEY:
+            if (m.wparam == kShowHideKey) ToggleShown();
+            return 0;
         case WM_TIMER:
             if (m.wparam == kNewsTimer && newsPop_) newsPop_->Update();
             if (m.wparam == kCloudTimer && hooks_.cloudIndexUpdate) hooks_.cloudIndexUpdate();
@@ -525,6 +536,8 @@ plat::LResult CMainFrame::handleMessage(plat::Message& m) {
             WriteTraySettings(settingsFile_, exitToHide_, news_);
             break;
         case WM_SIZE:
+            // Minimised, the frame keeps the state it comes back in.
+            if (m.wparam != SIZE_MINIMIZED && isVisible()) wasMaximized_ = m.wparam == SIZE_MAXIMIZED;
             LayOut();
             return 0;
         case WM_MOVE:

@@ -143,10 +143,12 @@ public:
     void OnClose();
     void ShowFromTray();
     void HideToTray();
+    // Alt+Z: hides the shown frame and shows the hidden one.
+    void ToggleShown();
     bool ExitToHide() const { return exitToHide_; }
     // Whether the frame is maximised, or was when it was last shown (hidden
-    // in the tray or closed): the next start opens it so again.
-    bool WasMaximized() const { return exists() && isVisible() ? isMaximized() : wasMaximized_; }
+    // in the tray, minimised or closed): the next start opens it so again.
+    bool WasMaximized() const { return exists() && isVisible() && !isMinimized() ? isMaximized() : wasMaximized_; }
     // The add bar picked a commodity: the custom-stock script adds it.
     void OnSelfBlockInput(int goods);
     // The condition selection's result for a block.
@@ -194,6 +196,7 @@ private:
     bool news_ = false;
     int resizeZone_ = 0;
     bool wasMaximized_ = false;
+    bool showHideKey_ = false;  // Alt+Z is a key of the desktop
 };
 static_assert(plat::hooks::namesEveryMember<CMainFrame::Hooks>());
 

@@ -203,11 +203,13 @@ void CTalvorApp::PlaceMainWindow() {
     frame_->show(maximized ? plat::ShowCommand::Maximize : plat::ShowCommand::Show);
     frame_->update();
     // Noted once: every later start finds it noted, and a write (flushed to
-    // disk) at each of them would come before the first board.
+    // disk) at each of them would come before the first board. The state
+    // is noted with it, for a first run that never reaches its exit.
     if (first == 0) return;
     std::error_code ec;
     fs::create_directories(store.parent_path(), ec);
     plat::sys::writePrivateProfileString(kWorkSpaceSection, L"ApplicationFirst", L"0", store);
+    plat::sys::writePrivateProfileString(kWorkSpaceSection, L"Maximized", L"1", store);
 }
 
 int CTalvorApp::ExitInstance() {

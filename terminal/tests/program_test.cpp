@@ -349,6 +349,24 @@ TEST_F(ProgramTest, WithTheMarkerTheFrameTakesOverFromTheLauncherAndStaysTheOnly
     EXPECT_TRUE(talvor_.running());
 }
 
+// The first start opens the frame maximised and notes it at once: a first
+// run killed before its exit, as a program that no longer answers is ended,
+// still leaves the next start to open maximised.
+TEST_F(ProgramTest, AFirstRunThatNeverReachesItsExitLeavesTheNextStartMaximised) {
+    ASSERT_NO_FATAL_FAILURE(installWithMarketAndDataHost());
+    LauncherWindow launcher;
+    ASSERT_TRUE(launcher.create(nullptr, plat::Rect{0, 0, 300, 200}, plat::ws::Frameless | plat::ws::Visible));
+    ASSERT_TRUE(talvor_.start(talvorArgs(launcher.handle()), home_, home_ / "talvor.out"));
+    ASSERT_TRUE(testkit::pumpUntil([&] { return launcher.closes == 1; }, std::chrono::seconds(60)))
+        << read(home_ / "talvor.out");
+    talvor_.kill();
+    talvor_.wait();
+    const fs::path store = shell::CTalvorApp::SettingsStore();
+    EXPECT_EQ(plat::sys::getPrivateProfileInt(shell::CTalvorApp::kWorkSpaceSection, L"ApplicationFirst", 1, store), 0);
+    EXPECT_EQ(plat::sys::getPrivateProfileInt(shell::CTalvorApp::kWorkSpaceSection, L"Maximized", 0, store), 1)
+        << "the next start would open the frame at its first size";
+}
+
 // A start after the first finds the first start noted: the settings store
 // stays the same file (each write renames a new one over it and flushes it
 // to disk, on the way to the first board).

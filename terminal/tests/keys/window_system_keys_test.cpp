@@ -172,14 +172,13 @@ TEST_F(WindowSystemKeysTest, KeysReachTheSpiritThePagesAndTheChartsOnEveryPage) 
         {"F3 shows the Shanghai index", key(Qt::Key_F3),
          [&] { return QvContent::GetShare().goods_id == 1000001; }},
         {"a digit on the index", types(Qt::Key_2, L"2"), done},
-        // No tray here: hidden, the window could not be found again; it
-        // goes to the taskbar, whence the window system restores it.
-        {"Alt+Z puts the window away", key(Qt::Key_Z, Qt::AltModifier),
-         [&] { return frame_->isMinimized(); }},
-        {"restored, the keys work again",
+        // No tray here: Alt+Z is a key of the whole desktop, which brings
+        // the hidden window back.
+        {"Alt+Z puts the window away", key(Qt::Key_Z, Qt::AltModifier), [&] { return !frame_->isVisible(); }},
+        {"Alt+Z again brings it back, the keys work again",
          [&] {
-             frame_->show(plat::ShowCommand::Restore);
-             ASSERT_TRUE(testkit::pumpUntil([&] { return QGuiApplication::focusWindow() != nullptr; }));
+             key(Qt::Key_Z, Qt::AltModifier)();
+             ASSERT_TRUE(testkit::pumpUntil([&] { return frame_->isVisible() && QGuiApplication::focusWindow() != nullptr; }));
              press(Qt::Key_F5);
          },
          [&] { return kline() || timeShare(); }},
