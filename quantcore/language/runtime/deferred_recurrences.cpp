@@ -673,7 +673,7 @@ void DeferredRecurrences::runWaves(Progress& p) const {
             if (follows(i, j, source, source2, p.in, p.in2, p.out)) level[j] = std::max(level[j], level[i] + 1);
         levels = std::max(levels, level[j] + 1);
     }
-    constexpr int kTile = 256;
+    constexpr int kTile = 512;
     alignas(16) float zeros[kTile] = {};
     alignas(16) float sink[kTile];
     const int tiles = (total + kTile - 1) / kTile;
