@@ -171,7 +171,7 @@ bool writeFormulaSettings(const std::string& root, const SeedOptions& options) {
     }
     std::error_code ec;
     std::filesystem::create_directories(root + "/sys", ec);
-    std::filesystem::create_directories(root + "/cloud_index", ec);
+    std::filesystem::create_directories(root + "/Data/cloud_index", ec);
     std::ofstream settings(root + "/sys/formula_engine.ini", std::ios::trunc);
     settings << "[services]\n"
              << "update_host=" << host << "\nupdate_port=" << port << "\n"
@@ -179,7 +179,7 @@ bool writeFormulaSettings(const std::string& root, const SeedOptions& options) {
              << "cloud_server_address=" << base << "\ncloud_index_site=" << kCloudIndexSite << "\n"
              << "cloud_data_site=" << kCloudDataSite << "\n"
              << "signing_constant=" << kSigningConstant << "\n";
-    std::ofstream config(root + "/cloud_index/config.ini", std::ios::trunc);
+    std::ofstream config(root + "/Data/cloud_index/config.ini", std::ios::trunc);
     config << "[cloud_index]\nlast_update_date=2013-03-01\n";
     return static_cast<bool>(settings) && static_cast<bool>(config);
 }

@@ -624,7 +624,8 @@ TEST_F(DemoWorldTest, TheCloudIndicatorsOfThePagesLinksArePublished) {
     quantcore::data::setFormulaSettings(settings);
     {
         CloudIndexMgr catalogue;
-        catalogue.set_save_path((folder_ / "cloud_index").string() + "/");
+        // Where the terminal keeps them, beside the seeded catalogue settings.
+        catalogue.set_save_path((folder_ / "Data" / "cloud_index").string() + "/");
         catalogue.init();
         catalogue.update();
         ASSERT_TRUE(testkit::waitFor([&] { return catalogue.queued() == 0; }, std::chrono::seconds(30)));
