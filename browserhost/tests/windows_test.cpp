@@ -282,18 +282,19 @@ TEST_F(HostWindows, RoomsRunEarlyPacketsInOrderOnceReady) {
         for (const auto& t : params) p.AddParam(plat::text::toGbk(t));
         return p.ToText();
     };
-    const std::vector<std::string> packets{packet(132, {L"张三", L"早盘看多", L"09:31"}),
-                                           packet(129, {L"王老师", L"关注银行板块"}), packet(143, {L"128"})};
+    // A member's line (sender, time, text) and the expert's (time, text).
+    const std::vector<std::string> packets{packet(132, {L"张三", L"09:31", L"早盘看多"}),
+                                           packet(129, {L"09:32", L"关注银行板块"}), packet(143, {L"128"})};
     for (const auto& p : packets) plat::copyData(room->handle(), holder.handle(), 0, WrapPacket(p), std::chrono::milliseconds(3000));
     EXPECT_EQ(room->roomNameFromTitle(), L"王老师");
     ASSERT_TRUE(pump([&] { return room->ready(); })) << "the room page did not load";
     EXPECT_EQ(room->queued(), 0u);
     std::string order;
     ASSERT_TRUE(pump([&] {
-        room->browser()->runScript(L"Array.prototype.map.call(document.querySelectorAll('.msg .who'), function (e) { return e.textContent; }).join(',') + '|' + document.getElementById('audience').textContent",
+        room->browser()->runScript(L"Array.prototype.map.call(document.querySelectorAll('.msg .text'), function (e) { return e.textContent; }).join(',') + '|' + document.getElementById('audience').textContent",
                                    [&](const std::string& r) { order = r; });
         testkit::pumpUntil([&] { return !order.empty(); }, std::chrono::seconds(5));
-        return order == "\"张三,王老师|在线 128 人\"";
+        return order == "\"早盘看多,关注银行板块|在线 128 人\"";
     }, 30)) << order;
     // No request reached the test server for the room page: the library served it.
     for (const auto& r : server_.requests()) EXPECT_EQ(r.path.find("ChatBoxes"), std::string::npos) << r.path;
