@@ -605,4 +605,28 @@ TEST_F(IndexGroupDoorTest, AGroupHandedOverBeforeTheGoodsGroupsArriveTakesThePan
     expectTheGroupsPanes(*chart, before, "terminal_doors_index_group_first.png");
 }
 
+// An index service that answers 800 KB of "[" for the goods' groups: the
+// K-line reads none of it and says why in the log, and the terminal runs
+// on (the chart still takes a click).
+TEST_F(IndexGroupDoorTest, GroupsNestedTooDeepAreRefusedAndTheTerminalRunsOn) {
+    http_.route("GET", "/IC_ToKMRJson/*", [](const testkit::HttpRequest&) {
+        return testkit::HttpResponse{200, {{"Content-Type", "application/json"}}, std::string(800 * 1024, '[')};
+    });
+    CK_Content* chart = openKLine();
+    ASSERT_NE(chart, nullptr);
+    const std::string refusal = "index groups: arrays and objects nested deeper than 256 levels; not read";
+    const auto logged = [&] {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(home_ / "Log", ec))
+            if (doorRead(entry.path()).find(refusal) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(testkit::pumpUntil(logged, std::chrono::seconds(60))) << "the log holds no refusal";
+    EXPECT_FALSE(menuHasTheGroup(*chart));
+    const plat::Rect area = chart->get_Rect();
+    plat::systemInput::click(*frame_->GetView(),
+                             plat::Point{(area.left + area.right) / 2, area.top + (area.bottom - area.top) / 3});
+    EXPECT_TRUE(testkit::pumpUntil([&] { return page()->GetActiveContent() == chart; }));
+}
+
 }  // namespace
