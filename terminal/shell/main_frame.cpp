@@ -145,7 +145,7 @@ bool CMainFrame::Create(const plat::Rect& rect, std::unique_ptr<MainTabControlle
     if (hooks_.cloudIndexStart) hooks_.cloudIndexStart(fs::path(CQvPathMgr::Instance().GetRootPath()) / "Data" / "cloud_index");
     setTimer(kCloudTimer, kCloudTimerMs);
     keyFilter_ = plat::addKeyFilter(
-        [this](const plat::KeyStroke& k) { return PreTranslateOtherWindowKey(k.target, k.vk, k.down); });
+        [this](const plat::KeyStroke& k) { return PreTranslateOtherWindowKey(k); });
     mouseFilter_ = plat::addMouseFilter([this](const plat::MouseStroke& s) { return PreTranslateMouse(s); });
     // Hidden, the frame gets no key: Alt+Z must reach it from the desktop.
     showHideKey_ = plat::registerHotKey(handle(), kShowHideKey, plat::MOD_ALT, 'Z');
@@ -295,7 +295,10 @@ bool CMainFrame::PreTranslateMouse(const plat::MouseStroke& stroke) {
     return zone != 0;
 }
 
-bool CMainFrame::PreTranslateOtherWindowKey(plat::Window* target, int vk, bool down) {
+bool CMainFrame::PreTranslateOtherWindowKey(const plat::KeyStroke& k) {
+    plat::Window* target = k.target;
+    const int vk = k.vk;
+    const bool down = k.down;
     // The frame and the view see their own keys in their handlers.
     if (!target || target == this || target == view_.get()) return false;
     const bool alt = plat::isKeyDown(plat::VK_MENU);
@@ -305,7 +308,12 @@ bool CMainFrame::PreTranslateOtherWindowKey(plat::Window* target, int vk, bool d
     m.lparam = down ? 1 : static_cast<plat::LParam>(0xC0000001u);
     if (PreTranslateKey(m)) return true;
     for (plat::Window* w = target->parent(); w && view_; w = w->parent())
-        if (w == view_.get()) return view_->PreTranslateChildKey(m);
+        if (w == view_.get()) {
+            // A picker's box (the charts' 叠加) collects what is typed in it
+            // as a text field does.
+            const bool textField = k.text || dynamic_cast<CSelectGoodsDlg*>(target) != nullptr;
+            return view_->PreTranslateChildKey(m, textField);
+        }
     return false;
 }
 

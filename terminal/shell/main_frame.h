@@ -19,6 +19,7 @@
 #include "status_bar.h"
 #include "system_tray.h"
 #include "talvor_view.h"
+#include "ui/key_filter.h"
 #include "ui/mouse_filter.h"
 #include "ui/window.h"
 
@@ -132,7 +133,7 @@ public:
     // A key typed in any other window of the program (a pane's child
     // window, a dialog) passes here before that window: the frame's part,
     // then the view's for windows inside it. True when consumed.
-    bool PreTranslateOtherWindowKey(plat::Window* target, int vk, bool down);
+    bool PreTranslateOtherWindowKey(const plat::KeyStroke& k);
     // Mouse moves and left presses of the frame's windows, before they get
     // them: the sizing zones along the frame's edges (cursor, sizing) and
     // a click hides the tool-box pane. True when consumed.

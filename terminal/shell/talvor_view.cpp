@@ -382,21 +382,21 @@ bool CTalvorView::SpiritTakesKey(const plat::Message& m) {
     return true;
 }
 
-bool CTalvorView::PreTranslateChildKey(const plat::Message& m) {
+bool CTalvorView::PreTranslateChildKey(const plat::Message& m, bool textField) {
     using namespace plat;
     switch (m.id) {
         case WM_SYSKEYDOWN: DealStandard(UM_KEYDOWN, keyMsg(m.wparam, m.lparam)); return false;
         case WM_SYSKEYUP: DealStandard(UM_KEYUP, keyMsg(m.wparam, m.lparam)); return false;
         case WM_KEYDOWN:
-            if (SpiritTakesKey(m)) return true;
+            if (!textField && SpiritTakesKey(m)) return true;
             if (m.wparam == VK_ESCAPE) escapeDown_ = true;
             if (m.wparam == VK_RETURN) enterInChild_ = true;
-            if (hooks_.spiritKeyDown && !isKeyDown(VK_CONTROL))
+            if (!textField && hooks_.spiritKeyDown && !isKeyDown(VK_CONTROL))
                 if (const wchar_t c = spiritCharOfViewKey(static_cast<int>(m.wparam), isKeyDown(VK_SHIFT)))
                     hooks_.spiritKeyDown(c, m.lparam);
             return false;
         case WM_KEYUP:
-            if (SpiritTakesKey(m)) return true;
+            if (!textField && SpiritTakesKey(m)) return true;
             if (OnInsertOrEscape(m)) return true;
             if (m.wparam == VK_RETURN) {
                 // Released without its press in that window: the press went elsewhere.

@@ -195,8 +195,10 @@ public:
     const std::optional<BlockTip>& LastTip() const { return lastTip_; }
 
     // A key typed in a window inside the view, before that window gets it
-    // (Insert, Escape, Enter's pairing, system keys). True when consumed.
-    bool PreTranslateChildKey(const plat::Message& m);
+    // (Insert, Escape, Enter's pairing, system keys) and the keyboard
+    // spirit. A field that takes text (`textField`) keeps what is typed
+    // into it: the spirit gets none of its keys. True when consumed.
+    bool PreTranslateChildKey(const plat::Message& m, bool textField = false);
 
     // Starts the IM client (handle of the view, the user name, an empty
     // second field: no secret travels on a command line). At the view's

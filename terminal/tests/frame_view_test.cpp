@@ -1409,15 +1409,20 @@ TEST_F(FrameViewTest, ViewSideHooksOfSpotSpiritToolBoxLinkageAndLogout) {
     EXPECT_EQ(spotInits, 1);
     EXPECT_EQ(drawnLineCalls, std::vector<std::string>{"load"}) << "the drawn lines are read as the view is made";
 
-    // Characters typed on the view and in a pane's window.
+    // Characters typed on the view and in a pane's window; a field that
+    // takes text keeps what is typed into it.
     for (wchar_t c : {L'a', L'#', L'7', L'*', L' ', L'`', L'Z'}) view()->dispatch(plat::WM_CHAR, c, 1);
+    plat::Window pane;
+    ASSERT_TRUE(pane.create(view(), plat::Rect::fromSize(10, 40, 120, 22), plat::ws::Child | plat::ws::Visible));
     plat::Edit field;
     ASSERT_TRUE(field.create(*view(), 903, plat::Rect::fromSize(10, 10, 120, 22)));
-    for (int vk : {int('Q'), int(plat::VK_F1 + 7), int('5')}) {
-        plat::playKey(field, vk, true);
-        plat::playKey(field, vk, false);
-    }
+    for (plat::Window* w : {&pane, static_cast<plat::Window*>(&field)})
+        for (int vk : {int('Q'), int(plat::VK_F1 + 7), int('5')}) {
+            plat::playKey(*w, vk, true);
+            plat::playKey(*w, vk, false);
+        }
     EXPECT_EQ(typed, (std::vector<wchar_t>{L'a', L'7', L'*', L'`', L'Z', L'q', L'5'}));
+    EXPECT_EQ(field.text(), L"q5");
 
     // A name committed in the input method reaches the spirit whole, once;
     // a composition message without a result does nothing.
