@@ -186,19 +186,28 @@ void CSelectGoodsDlg::close() {
     matches_.clear();
     enterHeld_ = false;
     typedAfterEnter_.clear();
-    const bool hadKeys = focus() == handle() || focus() == 0;
+    // The box has the keys, or they are still where they were typed while
+    // the desktop is about to hand them to the box; else the user gave them
+    // to another window, which keeps them.
+    const plat::Handle had = focus();
+    const bool hadKeys = had == handle() || had == 0 || (keysBefore_ != 0 && had == keysBefore_);
+    const bool shown = isVisible();
     if (list_->exists()) list_->hide();
     if (exists()) hide();
     // The keys go back to the window they were typed in (the board's list,
     // the chart), its top-level window active again, not to the frame or
-    // nowhere: F8 and the chart's keys act there.
+    // nowhere: F8 and the chart's keys act there. A desktop that gave the
+    // keyboard to the box, or is about to, gives it to a window of its own
+    // choosing, or none, once the box goes.
     plat::Window* before = plat::Window::fromHandle(keysBefore_);
+    if (keysBefore_ != 0) keysBack_ = keysBefore_;
     keysBefore_ = 0;
-    if (!hadKeys || !before || !before->isVisible()) return;
-    plat::Window* top = before;
-    while (top->parent()) top = top->parent();
-    if (plat::Window::fromHandle(plat::Window::focus()) == nullptr) top->bringToFront();
-    before->setFocus();
+    if (!hadKeys || !shown) return;
+    if (before && !before->isVisible()) return;
+    plat::Window* top = before ? before : parent_;
+    while (top && top->parent()) top = top->parent();
+    if (top && top->exists() && top->isVisible()) top->bringToFront();
+    if (before) before->setFocus();
 }
 
 void CSelectGoodsDlg::placeList() {
@@ -247,25 +256,28 @@ plat::LResult CSelectGoodsDlg::handleMessage(plat::Message& m) {
             return 0;
         case plat::WM_ERASEBKGND:
             return 1;
-        case plat::WM_CHAR:
+        case plat::WM_CHAR: {
             // A window system that leaves the focus on the closed box hands
-            // it the next keys: the first one opens it again, as typed on
-            // the view.
-            if (m.wparam >= 0x20 && m.wparam != 0x7F) {
-                if (!isVisible() || enterHeld_) key_down(std::wstring(1, static_cast<wchar_t>(m.wparam)));
+            // it the next keys: a character the spirit takes opens it again,
+            // as typed on the view; the others are the keys' window's.
+            const auto c = static_cast<wchar_t>(m.wparam);
+            if (!isVisible() && !spiritCharacter(c)) {
+                if (plat::Window* to = closedBoxKeysWindow()) return plat::send(to->handle(), m.id, m.wparam, m.lparam);
+                return 0;
+            }
+            if (c >= 0x20 && c != 0x7F) {
+                if (!isVisible() || enterHeld_) key_down(std::wstring(1, c));
                 else {
-                    input_ += static_cast<wchar_t>(m.wparam);
+                    input_ += c;
                     refresh();
                 }
             }
             return 0;
+        }
         case plat::WM_KEYDOWN:
         case plat::WM_KEYUP:
-            // Other keys of a closed box are the main window's (F5, Enter).
             if (!isVisible()) {
-                plat::Window* top = parent_;
-                while (top && top->parent()) top = top->parent();
-                if (top) return plat::send(top->handle(), m.id, m.wparam, m.lparam);
+                if (plat::Window* to = closedBoxKeysWindow()) return plat::send(to->handle(), m.id, m.wparam, m.lparam);
                 return 0;
             }
             if (m.id == plat::WM_KEYDOWN && editKey(static_cast<int>(m.wparam))) return 0;
@@ -298,6 +310,20 @@ plat::LResult CSelectGoodsDlg::handleMessage(plat::Message& m) {
             break;
     }
     return Window::handleMessage(m);
+}
+
+bool CSelectGoodsDlg::spiritCharacter(wchar_t c) {
+    return c == L'*' || c == L'`' || (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+}
+
+plat::Window* CSelectGoodsDlg::closedBoxKeysWindow() const {
+    // The window they were typed in before the box opened (F8 and `[` of
+    // the chart, Enter of the board), else the main window (F5).
+    plat::Window* to = plat::Window::fromHandle(keysBack_);
+    if (to && to->isVisible()) return to;
+    to = parent_;
+    while (to && to->parent()) to = to->parent();
+    return to;
 }
 
 bool CSelectGoodsDlg::editKey(int vk) {

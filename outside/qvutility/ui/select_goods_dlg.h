@@ -104,6 +104,11 @@ private:
     // The list of goods is complete: a held Enter chooses, then the keys
     // typed after it are taken.
     void releaseEnter();
+    // The characters that open the spirit: the asterisk, digits, letters
+    // and the grave accent.
+    static bool spiritCharacter(wchar_t c);
+    // Where keys that reach the closed box go.
+    plat::Window* closedBoxKeysWindow() const;
     int firstVisible() const { return first_; }
 
     bool hideOnChoose_;
@@ -112,6 +117,9 @@ private:
     // The window that had the keys before the picker took them; they go
     // back there when it closes.
     plat::Handle keysBefore_ = 0;
+    // Where they went back last: a desktop may leave the keyboard on the
+    // closed box for a while, and its keys go there.
+    plat::Handle keysBack_ = 0;
     plat::Window* parent_;
     plat::Rect place_{0, 0, 207, 22};
     std::unique_ptr<List> list_;
