@@ -459,7 +459,7 @@ TEST_F(MainWindowTest, StartedByTheTerminalItTakesNoKeyboardFromTheUsersWindow) 
     ASSERT_TRUE(typing.create(nullptr, plat::Rect::fromSize(400, 300, 320, 120), plat::ws::Visible));
     plat::Edit field;
     ASSERT_TRUE(field.create(typing, 1, plat::Rect::fromSize(10, 10, 200, 22)));
-    typing.bringToFront();
+    // The desktop gives the keyboard to the window shown.
     field.setFocus();
     ASSERT_TRUE(pumpUntil([&] { return field.hasFocus(); })) << "the user's window never had the keyboard";
 
