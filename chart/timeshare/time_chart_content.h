@@ -109,6 +109,7 @@ public:
     CQvButton_Component* tabs() const { return tabs_.get(); }
     CQvButtonGroup* overlay_Row() const { return row_.get(); }
     const CQvButton& overlay_Button() const { return add_button_; }
+    CSelectGoodsDlg* overlay_Picker() const { return picker_.get(); }
     const CQvButton& drawing_Button() const { return draw_button_; }
     CTimeChartXCoordinateMgr<CTimeChartData>* time_Axis() const { return axis_.get(); }
     CMinuteTimeLuaInterface* lua() const { return lua_.get(); }
