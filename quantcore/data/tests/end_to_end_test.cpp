@@ -328,15 +328,17 @@ TEST_F(FormulaDataEndToEnd, SeededCatalogueStartsFromItsDate) {
     cloud_.setBatch("2013-03-05", {{"2", "NEW", "10", cloud_.fileUrl(http_.baseUrl(), "new.fal")}});
     cloud_.setFile("old.fal", "old bytes");
     cloud_.setFile("new.fal", "new bytes");
+    // The seeded installation keeps its catalogue where the terminal reads it.
+    const std::filesystem::path saved = home_ / "Data" / "cloud_index";
     CloudIndexMgr catalogue;
-    catalogue.set_save_path((home_ / "cloud_index").string());
+    catalogue.set_save_path(saved.string());
     catalogue.init();
     catalogue.update();
     ASSERT_TRUE(testkit::waitFor([&] { return catalogue.queued() == 0; }, std::chrono::seconds(10)));
     const auto entries = catalogue.catalogue();
     EXPECT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries.count("NEW" + plat::text::toGbk(L"(云)")), 1u);
-    EXPECT_TRUE(std::filesystem::exists(home_ / "cloud_index" / "new.fal"));
+    EXPECT_TRUE(std::filesystem::exists(saved / "new.fal"));
     EXPECT_EQ(cloud_.refused(), 0);
 }
 
