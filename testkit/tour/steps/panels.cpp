@@ -119,9 +119,12 @@ fs::path stepFundFlow(TourContext& tour) {
     expectTrue(side != nullptr, "the K-line page has no side column");
     const std::string sideClass = side->GetRuntimeClassName();
 
-    // A click makes the side column the active pane; the page menu, opened
-    // over it with Ctrl held, puts the fund-flow content there, on the
-    // page's goods.
+    // The user rearranges panes in the operating mode, where a click makes
+    // any pane the active one (viewing, a click on a pane that takes no keys
+    // leaves the chart active). A click makes the side column the active
+    // pane; the page menu, opened over it with Ctrl held, puts the fund-flow
+    // content there, on the page's goods.
+    OperatingModeSpan operating(tour);
     click(tour.view(), panelsCentreOf(side->get_Rect()));
     expectTrue(pumpUntil([&] { return tour.page()->GetActiveContent() == side; }, kUiLimit),
                "a click on the side column did not make it the active pane");
