@@ -92,7 +92,8 @@ TEST_F(BrokersWizardDesktopTest, TheRefusalOfAnHttpAddressIsInFrontWithTheKeyboa
     // The user's own address, not https.
     brokers::CTradeSetupStep& setup = wizard.SetupStep();
     clickControl(wizard, setup.AddressSwitch()->rect);
-    ASSERT_TRUE(setup.AddressEdit()->IsEnabled());
+    ASSERT_TRUE(testkit::pumpUntil([&] { return setup.AddressEdit()->IsEnabled(); }))
+        << "the address switch did not enable the address field";
     plat::systemInput::click(*setup.AddressEdit(), plat::Point{20, 8});
     ASSERT_TRUE(plat::systemInput::waitUntilFocused(*setup.AddressEdit()));
     plat::systemInput::typeText(*setup.AddressEdit(), L"http://127.0.0.1:1/setup");
