@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -86,21 +87,26 @@ void writeLine(const std::filesystem::path& folder, const std::string& line) {
     if (folder.empty() || !appendLine(folder, line)) std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-// At the process's exit: the count of every kind whose last lines were held
-// back, which no later line of that kind will tell now.
+// The count of every kind whose last lines were held back, which no later
+// line of that kind will tell in this file; the caller holds the lock.
+std::vector<std::string> takeSuppressedLines(State& s, std::string_view when) {
+    std::vector<std::string> lines;
+    for (auto& [where, kind] : s.kinds) {
+        if (kind.suppressed == 0) continue;
+        lines.push_back("ui: " + shortPlace(where) + ": " + std::to_string(kind.suppressed) +
+                        " more like it suppressed " + std::string(when));
+        kind.suppressed = 0;
+    }
+    return lines;
+}
+
 void tellSuppressedAtExit() {
     std::vector<std::string> lines;
     std::filesystem::path folder;
     {
         std::lock_guard guard(lock());
-        State& s = state();
-        for (auto& [where, kind] : s.kinds) {
-            if (kind.suppressed == 0) continue;
-            lines.push_back("ui: " + shortPlace(where) + ": " + std::to_string(kind.suppressed) +
-                            " more like it suppressed before the exit");
-            kind.suppressed = 0;
-        }
-        folder = s.folder;
+        lines = takeSuppressedLines(state(), "before the exit");
+        folder = state().folder;
     }
     for (const std::string& line : lines) writeLine(folder, line);
 }
@@ -108,8 +114,19 @@ void tellSuppressedAtExit() {
 }  // namespace
 
 void setSoftCheckLogFolder(const std::filesystem::path& folder) {
-    std::lock_guard guard(lock());
-    state().folder = folder;
+    std::vector<std::string> lines;
+    std::filesystem::path old;
+    {
+        std::lock_guard guard(lock());
+        State& s = state();
+        if (s.folder == folder) return;
+        // A new log starts its own interval for every kind: its first line of
+        // a kind is never held back for a line the old log already shows.
+        lines = takeSuppressedLines(s, "before the log moved");
+        s.kinds.clear();
+        old = std::exchange(s.folder, folder);
+    }
+    for (const std::string& line : lines) writeLine(old, line);
 }
 
 void softFailure(std::string_view where, std::string_view what) {

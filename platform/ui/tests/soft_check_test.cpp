@@ -74,6 +74,26 @@ TEST_F(SoftCheckTest, OneLinePerKindAndTheSuppressedAreToldLater) {
     EXPECT_NE(logged().find("more like it suppressed"), std::string::npos) << logged();
 }
 
+// A program that moves its log (a new home) starts the new file with the
+// first line of each kind, however soon after the old file's line it comes;
+// what the old file held back is told there.
+TEST_F(SoftCheckTest, ANewLogFolderHasTheFirstLineOfEachKind) {
+    softFailure(kind_, "first");
+    softFailure(kind_, "held back");
+    const fs::path moved = folder_.parent_path() / "Moved";
+    setSoftCheckLogFolder(moved);
+    softFailure(kind_, "in the new log");
+    std::string text;
+    for (const auto& e : fs::directory_iterator(moved)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        text += s.str();
+    }
+    EXPECT_EQ(count(text, kind_ + ": in the new log\r\n"), 1) << text;
+    EXPECT_EQ(count(logged(), kind_ + ": 1 more like it suppressed before the log moved"), 1) << logged();
+}
+
 // Failures that each lose something of the user's (a file not saved) are
 // never held back, however many come at once.
 TEST_F(SoftCheckTest, EveryLoggedFailureHasItsLine) {
