@@ -1,8 +1,5 @@
 #include "system_input.h"
 
-#include <algorithm>
-#include <functional>
-
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -11,9 +8,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "pump_until.h"
 #include "system_input_qt.h"
-#include "ui/application.h"
-#include "ui/event_wait.h"
 #include "ui/input_method.h"
 #include "ui/key_filter_internal.h"
 #include "ui/message_ids.h"
@@ -59,25 +55,6 @@ QWidget* widgetOf(Window& w) { return w.nativeWidget(); }
 
 QPoint pointOf(Point p) { return QPoint(p.x, p.y); }
 
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        Application::processEvents();
-        if (done()) return true;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left <= std::chrono::milliseconds::zero()) return false;
-        waitForEventsAtMost(std::min(left, std::chrono::milliseconds(10)));
-    }
-}
-
-// The screen point of a point of `widget` on a desktop, once the window
-// manager has shown its window and the program knows where.
-QPoint desktopPoint(QWidget& widget, QPointF local) {
-    QWindow* window = widget.window()->windowHandle();
-    if (window && !window->isExposed()) pumpUntil([&] { return window->isExposed(); }, std::chrono::seconds(10));
-    x11::settle();
-    return widget.mapToGlobal(local).toPoint();
-}
 
 }  // namespace
 
@@ -103,6 +80,13 @@ bool waitUntilActive(Window& w, std::chrono::milliseconds timeout) {
     return widget && waitUntilActive(*widget, timeout);
 }
 
+bool waitUntilShownAt(Window& w, Point client, std::chrono::milliseconds timeout) {
+    QWidget* widget = widgetOf(w);
+    if (!widget) return false;
+    if (!x11::active()) return pumpUntil([widget] { return widget->isVisible(); }, timeout);
+    return pumpUntil([&] { return x11::shownAt(*widget, pointOf(client)); }, timeout);
+}
+
 bool waitUntilFocused(Window& w, std::chrono::milliseconds timeout) {
     QWidget* widget = widgetOf(w);
     return widget && waitUntilFocused(*widget, timeout);
@@ -111,7 +95,7 @@ bool waitUntilFocused(Window& w, std::chrono::milliseconds timeout) {
 void mouseAt(QWidget& widget, QPointF local, QEvent::Type type, Qt::MouseButton button, Qt::KeyboardModifiers mods,
              bool secondOfDouble) {
     if (x11::active()) {
-        x11::pointerTo(desktopPoint(widget, local));
+        x11::pointerTo(x11::screenPoint(widget, local));
         if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease)
             x11::button(button, type == QEvent::MouseButtonPress, mods, secondOfDouble);
         return;
@@ -202,7 +186,7 @@ void doubleClick(Window& w, Point client) {
     if (!widget) return;
     const QPointF at = pointOf(client);
     if (x11::active()) {
-        x11::pointerTo(desktopPoint(*widget, at));
+        x11::pointerTo(x11::screenPoint(*widget, at));
         return x11::doubleClick();
     }
     mouseAt(*widget, at, QEvent::MouseMove, Qt::NoButton, Qt::NoModifier, false);
@@ -215,6 +199,9 @@ void doubleClick(Window& w, Point client) {
 void key(Window& w, int vk, bool down) {
     const int qtKey = detail::qtKeyOf(vk);
     if (qtKey == 0) return;
+    // On a desktop the keyboard holds the modifiers pressed as keys, and the
+    // server gives each key its text.
+    if (x11::active()) return x11::key(qtKey, down, Qt::NoModifier, QString());
     // The modifiers as they stand after this key.
     Qt::KeyboardModifiers mods = QGuiApplication::keyboardModifiers();
     const Qt::KeyboardModifier own = vk == VK_SHIFT     ? Qt::ShiftModifier

@@ -60,6 +60,10 @@ bool waitUntilActive(Window& w, std::chrono::milliseconds timeout = std::chrono:
 // The same until the keyboard's focus is in `w` (or a window inside it) and
 // its top-level window is the active one.
 bool waitUntilFocused(Window& w, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+// The same until the desktop shows `w` at the client point, no other window
+// over it (a window of another program that goes away a while after, for
+// one): a click there then reaches `w`. Without a desktop, once `w` shows.
+bool waitUntilShownAt(Window& w, Point client, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 }  // namespace systemInput
 }  // namespace plat

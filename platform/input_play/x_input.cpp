@@ -1,5 +1,6 @@
 #include "x_input.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -24,8 +25,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
-#include "ui/application.h"
-#include "ui/event_wait.h"
+#include "pump_until.h"
 
 namespace plat::systemInput::x11 {
 namespace {
@@ -45,16 +45,18 @@ Reply<T> own(T* reply) {
     return Reply<T>(reply, &std::free);
 }
 
-// Handles events until `done` holds or `timeout` has passed.
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        plat::Application::processEvents();
-        if (done()) return true;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left <= 0ms) return false;
-        plat::waitForEventsAtMost(std::min(left, std::chrono::milliseconds(10)));
-    }
+// An XInput 2 device event of the master pointer, which the program takes
+// (it also hears the same event of the device under it, which a window
+// manager's grab on the master does not hold back). A device event
+// names its device at byte 10 and the device it came from at byte 56 (xcb
+// puts the full sequence number after the first 32 bytes); a master's
+// event comes from another.
+bool fromMasterDevice(const xcb_ge_generic_event_t* ge) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(ge);
+    std::uint16_t device = 0, source = 0;
+    std::memcpy(&device, bytes + 10, sizeof device);
+    std::memcpy(&source, bytes + 56, sizeof source);
+    return device != source;
 }
 
 // What of the server's events the program has handled: the presses that
@@ -70,13 +72,16 @@ public:
                 return false;
             case XCB_GE_GENERIC: {
                 const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
-                if (ge->extension == xiOpcode && ge->event_type == kXiButtonPress) ++presses;
+                if (ge->extension == xiOpcode && ge->event_type == kXiButtonPress && fromMasterDevice(ge)) ++presses;
                 return false;
             }
             case XCB_CLIENT_MESSAGE: {
                 const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
                 if (mark == XCB_ATOM_NONE || m->type != mark) return false;
-                seen = m->data.data32[0];
+                // Marks come in the order they were sent; while one is
+                // awaited, a stroke made meanwhile (by a timer's hand)
+                // may send and await later ones.
+                seen = std::max(seen, m->data.data32[0]);
                 return true;  // the program never sees the marks
             }
             default:
@@ -161,8 +166,9 @@ void dropEvents(Server& s) {
 }
 
 void fake(Server& s, std::uint8_t type, std::uint8_t detail, QPoint at = {}) {
-    xcb_test_fake_input(s.c, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? s.root : xcb_window_t{XCB_WINDOW_NONE},
-                        static_cast<std::int16_t>(at.x()), static_cast<std::int16_t>(at.y()), 0);
+    const xcb_window_t root = type == XCB_MOTION_NOTIFY ? s.root : xcb_window_t{XCB_WINDOW_NONE};
+    xcb_test_fake_input(s.c, type, detail, XCB_CURRENT_TIME, root, static_cast<std::int16_t>(at.x()),
+                        static_cast<std::int16_t>(at.y()), 0);
 }
 
 // A keycode that types `sym`, and whether Shift must be held for it.
@@ -238,6 +244,25 @@ QWindow* ownWindowAt(Server& s, QPoint global) {
     return found;
 }
 
+// The window that has the keyboard's focus on the server.
+xcb_window_t serverFocus(Server& s) {
+    auto reply = own(xcb_get_input_focus_reply(s.c, xcb_get_input_focus(s.c), nullptr));
+    return reply ? reply->focus : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+// The server has put the keyboard's focus on a shown window of this
+// program other than `gone`: the focus has settled there (the program may
+// still name the gone one its focus window for a while, or for good). The
+// window manager's own window, which holds the focus between two
+// windows, is no place to settle.
+bool focusSettledAwayFrom(Server& s, xcb_window_t gone) {
+    const xcb_window_t focus = serverFocus(s);
+    if (focus == gone) return false;
+    const auto windows = ownWindows();
+    const auto it = windows.find(focus);
+    return it != windows.end() && it->second->isVisible();
+}
+
 // A window the desktop activates when it is clicked.
 bool takesFocusOnClick(const QWindow& w) {
     const Qt::WindowType type = w.type();
@@ -269,7 +294,8 @@ void press(Server& s, int button, int count, bool release) {
     QWindow* target = QApplication::activePopupWidget() ? nullptr : ownWindowAt(s, s.pointer);
     const bool ours = target != nullptr || QApplication::activePopupWidget() != nullptr;
     QWindow* focusedBefore = QGuiApplication::focusWindow();
-    const bool activates = target && target != focusedBefore && target->isVisible() && takesFocusOnClick(*target);
+    const bool activates = target && target != focusedBefore && target->isVisible() && takesFocusOnClick(*target) &&
+                           serverFocus(s) != static_cast<xcb_window_t>(target->winId());
     const std::uint64_t before = s.watcher.presses;
     for (int i = 0; i < count; ++i) {
         fake(s, XCB_BUTTON_PRESS, static_cast<std::uint8_t>(button));
@@ -287,6 +313,24 @@ void press(Server& s, int button, int count, bool release) {
     // it after the press (it may also give the focus to a window the
     // clicked one holds, or keep it where it is).
     if (activates) pumpUntil([&] { return QGuiApplication::focusWindow() != focusedBefore; }, 5s);
+}
+
+// Before a key goes down: the keyboard goes where the desktop has put the
+// focus once it has settled, as a user sees it before typing. When the
+// window that had the focus has gone, the window manager gives the focus
+// to another (its owner, most often) a while after; when a modal window
+// is up, to that window once it is shown.
+void awaitSettledFocus() {
+    if (QApplication::activePopupWidget()) return;
+    QWindow* focused = QGuiApplication::focusWindow();
+    if (focused && !focused->isVisible()) {
+        const auto gone = static_cast<xcb_window_t>(focused->winId());
+        Server& s = server();
+        pumpUntil([&] { return QGuiApplication::focusWindow() != focused || focusSettledAwayFrom(s, gone); }, 5s);
+    }
+    QWindow* modal = QGuiApplication::modalWindow();
+    if (modal && modal->isVisible() && QGuiApplication::focusWindow() != modal)
+        pumpUntil([modal] { return QGuiApplication::focusWindow() == modal; }, 5s);
 }
 
 }  // namespace
@@ -323,8 +367,34 @@ void settle() {
         QGuiApplication::sync();
         return;
     }
-    if (!pumpUntil([&] { return s.watcher.seen == mark; }, kDeliveryAllowance))
+    if (!pumpUntil([&] { return s.watcher.seen >= mark; }, kDeliveryAllowance))
         std::fprintf(stderr, "input through the X server: the program handled no events in time\n");
+}
+
+QPoint screenPoint(QWidget& widget, QPointF local) {
+    Server& s = server();
+    QWidget* top = widget.window();
+    // The window's own name for its server window: the widget's may name one
+    // the window has made anew since (a change of its flags does).
+    if (!top->windowHandle()) top->winId();
+    const auto id = [top] { return static_cast<xcb_window_t>(top->windowHandle()->winId()); };
+    const auto viewable = [&] {
+        auto attributes = own(xcb_get_window_attributes_reply(s.c, xcb_get_window_attributes(s.c, id()), nullptr));
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    };
+    if (!viewable() && !pumpUntil(viewable, 10s))
+        std::fprintf(stderr, "input through the X server: the window pointed at is not shown\n");
+    settle();
+    auto at = own(xcb_translate_coordinates_reply(s.c, xcb_translate_coordinates(s.c, id(), s.root, 0, 0), nullptr));
+    const QPoint origin = at ? QPoint(at->dst_x, at->dst_y) : top->mapToGlobal(QPoint(0, 0));
+    return origin + widget.mapTo(top, local).toPoint();
+}
+
+bool shownAt(QWidget& widget, QPointF local) {
+    if (!widget.isVisible()) return false;
+    const QPoint at = screenPoint(widget, local);
+    QWindow* shown = ownWindowAt(server(), at);
+    return shown != nullptr && shown == widget.window()->windowHandle();
 }
 
 void pointerTo(QPoint global) {
@@ -357,6 +427,7 @@ void doubleClick() {
 
 void key(int qtKey, bool down, Qt::KeyboardModifiers mods, const QString& text) {
     Server& s = server();
+    if (down) awaitSettledFocus();
     for (const ModifierKey& m : kModifierKeys) {
         if (m.qtKey != qtKey) continue;
         if (!(s.around & m.modifier)) modifierKey(s, m, down);

@@ -13,6 +13,8 @@
 #include <QString>
 #include <Qt>
 
+class QWidget;
+
 namespace plat::systemInput::x11 {
 
 // Qt runs on an X server (its xcb platform).
@@ -21,6 +23,15 @@ bool active();
 // Handles what the server has for the program up to now, then the window
 // system's events of Qt that came of it.
 void settle();
+
+// The point of the screen where a point of `widget` shows, once the server
+// shows its window: where the server has the window, which the program
+// learns only a while after the window manager placed it.
+QPoint screenPoint(QWidget& widget, QPointF local);
+
+// Whether the server shows `widget` at a point of it: its window is the
+// one there, no other window stands over it.
+bool shownAt(QWidget& widget, QPointF local);
 
 // The pointer moved to a point of the screen.
 void pointerTo(QPoint global);

@@ -178,8 +178,13 @@ void stop(Started& process) {
 void startDesktopWhenAsked() {
     const char* asked = std::getenv(kDesktopVariable);
     if (asked == nullptr || std::strcmp(asked, "1") != 0) return;
+    startDesktop();
+}
+
+void startDesktop() {
     // The programs and test binaries the tests start use this desktop.
     ::unsetenv(kDesktopVariable);
+    if (g_desktopOwner == ::getpid()) return;
     g_desktopOwner = ::getpid();
     g_log = (testFolders().root / "desktop.log").string();
     const auto deadline = std::chrono::steady_clock::now() + kStartAllowance;

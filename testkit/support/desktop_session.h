@@ -24,6 +24,11 @@ inline constexpr const char kDesktopVariable[] = "TALVOR_TEST_DESKTOP";
 // the binary with a message when it cannot. Called once, at start.
 void startDesktopWhenAsked();
 
+// Starts the desktop now unless this process has one (a program that walks
+// on a desktop of its own, whoever started it); ends the process with a
+// message when it cannot. Call it before Qt is made.
+void startDesktop();
+
 // Ends the window manager and the X server this process started.
 void endDesktop();
 

@@ -4,7 +4,8 @@
 //   talvor-tour --pictures DIR [--speed X]
 //
 // The installation is seeded into the program's own temporary folder and the
-// market-data server runs inside it on 127.0.0.1; both go when the tour ends.
+// market-data server runs inside it on 127.0.0.1; the windows show on an X
+// server with a window manager of the tour's own. All go when the tour ends.
 // Exit code 0 when every step passed.
 
 #include <cerrno>
@@ -27,6 +28,7 @@
 
 #include "processor_time.h"
 #include "system/system.h"
+#include "testkit/support/desktop_session.h"
 #include "testkit/support/test_environment.h"
 #include "tour.h"
 #include "tour_world.h"
@@ -156,10 +158,11 @@ int main(int argc, char** argv) {
     FILE* report = reportFd >= 0 ? ::fdopen(reportFd, "w") : nullptr;
     if (report == nullptr || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) report = stdout;
 
-    // Run as a user runs it, it walks as ctest walks it: offscreen, in the
-    // exchanges' time zone from the first line on (ctest sets both before
-    // the program starts), whatever the shell gave.
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Run as a user runs it, it walks as ctest walks it: on a desktop of its
+    // own (an X server with a window manager, which end with the tour; ctest
+    // has it made before the program starts), in the exchanges' time zone
+    // from the first line on, whatever the shell gave.
+    testkit::startDesktop();
     // The evening's walk keeps its own zone (the programs it starts inherit it).
     if (walk == testkit::tour::TourWalk::EveningShare)
         setEveningTimeZone();

@@ -21,6 +21,7 @@
 #include "../tour_steps.h"
 #include "../tour_world.h"
 #include "control_base.h"
+#include "input_play/system_input.h"
 #include "live/browser_pages.h"
 #include "live/live_dlg.h"
 #include "live/live_operations.h"
@@ -121,7 +122,6 @@ fs::path stepLiveRoom(TourContext& tour) {
                          kUiLimit),
                "\"进入聊天\" opened no live room");
     expectTrue(entry->btnClose != nullptr, "the expert's entry window has no close box");
-    clickControl(*entry, *entry->btnClose);
     CLiveDlg& window = *room->roomWindow;
 
     // The terminal's manager started a browser program, which reported
@@ -181,6 +181,18 @@ fs::path stepLiveRoom(TourContext& tour) {
     click(&window, plat::Point{(close.left + close.right) / 2, (close.top + close.bottom) / 2});
     expectTrue(pumpUntil([&] { return CTalvorConversations::FindRoom(user) == nullptr; }, kUiLimit),
                "the room's close button did not end the room");
+    // Done with the IM client, the user puts its windows away by their close
+    // boxes: the entry window (under the room's while the room was open)
+    // and the client's own, which stand over the middle of the terminal.
+    for (ui::CTalvorDialog* done : {static_cast<ui::CTalvorDialog*>(entry), static_cast<ui::CTalvorDialog*>(client)}) {
+        if (!done->isVisible() || !done->btnClose) continue;
+        // The room's page, a window of the browser program, goes a while
+        // after the room.
+        expectTrue(plat::systemInput::waitUntilShownAt(*done, done->btnClose->rect.center()),
+                   "another window stays over an IM window's close box");
+        clickControl(*done, *done->btnClose);
+        expectTrue(pumpUntil([&] { return !done->isVisible(); }, kUiLimit), "an IM window's close box did not hide it");
+    }
     tour.settle();
     return picture;
 }

@@ -23,6 +23,7 @@
 #include "content/trade_content.h"
 #include "datahelpers/qvtime.h"
 #include "facade/spot_trade_mgr.h"
+#include "input_play/system_input.h"
 #include "page_commands.h"
 #include "panel/order_entry_rules.h"
 #include "terminal/shell/main_frame.h"
@@ -55,6 +56,17 @@ void typeOver(plat::Window& field, const std::wstring& text) {
     click(&field, field.clientRect().center());
     pressKeyIn(field, 'A', true);
     typeKeys(field, text);
+}
+
+// A price typed over the price box, whose click opened its list of price
+// kinds below it: the user then moves the pointer off the box away from
+// the list, which closes it, so the fields under the list can be reached.
+void typePrice(CInputSpirit& picker, const std::wstring& text) {
+    plat::Window& box = picker.edit();
+    typeOver(box, text);
+    plat::systemInput::mouseMove(box, {-box.clientRect().width() / 2, box.clientRect().height() / 2});
+    expectTrue(pumpUntil([&] { return !picker.dropped(); }, kUiLimit),
+               "the price kinds stayed open after the pointer left the price box");
 }
 
 // A press and release of the mouse in the middle of a button.
@@ -185,7 +197,7 @@ fs::path stepSpotOrder(TourContext& tour) {
         return std::count(ops.begin(), ops.end(), std::string("ordercancel"));
     };
     const auto submitted = submits();
-    typeOver(panel.pricePicker().edit(), spotPriceText(low));
+    typePrice(panel.pricePicker(), spotPriceText(low));
     typeOver(panel.volumeEdit(), L"1");
     const std::size_t boxesBefore = boxes.size();
     clickButton(panel.buyButton());
