@@ -20,8 +20,9 @@ local PLATE_BOND = 13
 local PLATE_INDEX = 14
 local SH_INDEX = 1000001
 local SZ_INDEX = 2399001
--- The stock-index future of the nearest month, as the chart tabs of the
--- shares open on the Shanghai index.
+-- A contract of the stock-index future, as the chart tabs of the shares
+-- open on the Shanghai index: it names the product, and the tabs open the
+-- month nearest among those the market lists.
 local INDEX_FUTURE = 3000001
 
 -- One row per category: id, text, editor width, type, and its items

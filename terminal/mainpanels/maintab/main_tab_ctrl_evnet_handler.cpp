@@ -55,6 +55,15 @@ int MainTabCtrlEvnetHandler::CommodityType(int commodity) const {
     return services_.commodityType(static_cast<std::uint32_t>(commodity));
 }
 
+int MainTabCtrlEvnetHandler::DefaultGoods(int goods) const {
+    // A futures contract in the script names its product: the tab opens the
+    // month the market trades nearest, whichever months it lists today.
+    if (goods == -1 || !services_.commodity || !services_.marketCommodities) return goods;
+    const auto contract = services_.commodity(static_cast<std::uint32_t>(goods));
+    if (!contract || !maintab::IsFuturesType(contract->type)) return goods;
+    return static_cast<int>(maintab::NearestMonth(*contract, services_.marketCommodities(contract->market)));
+}
+
 std::wstring MainTabCtrlEvnetHandler::SafePage(const std::optional<std::string>& text) const {
     if (!text || text->empty()) return {};
     const auto safe = maintab::SafePageName(string2wstring(*text));
@@ -135,7 +144,7 @@ int MainTabCtrlEvnetHandler::OnSelect(int a, int b, int c) {
     commodityChanged_ = false;
     ownData_ = false;
     if (f == -1 && g == -1) {
-        f = CallInt("getgoods", {a, b, c});
+        f = DefaultGoods(CallInt("getgoods", {a, b, c}));
         g = static_cast<int>(static_cast<std::uint32_t>(CallInt("getplate", {a, b, c})) + kPlateBase);
         SetTabData(a, b, c, f, g);
     }

@@ -123,6 +123,8 @@ private:
     int CallInt(const std::string& global, const std::vector<int>& args = {});
     std::optional<std::string> CallText(const std::string& global, const std::vector<int>& args);
     int CommodityType(int commodity) const;
+    // The script's default goods of a tab as the market has it today.
+    int DefaultGoods(int goods) const;
     // The page text of "getpage" as a safe page name; empty when none.
     std::wstring PageOf(int category, int item, int subItem, int type);
     std::wstring SafePage(const std::optional<std::string>& text) const;

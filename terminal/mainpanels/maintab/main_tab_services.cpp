@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <memory>
+#include <utility>
 
 #include "brokers/broker_channels.h"
 #include "brokers/brokerage_list.h"
@@ -11,11 +12,60 @@
 
 namespace maintab {
 
+namespace {
+
+// A contract code's product letters and its month digits; an empty product
+// when the code is not letters followed by digits.
+std::pair<std::wstring, std::wstring> productAndMonth(const std::wstring& code) {
+    std::size_t digits = code.size();
+    while (digits > 0 && code[digits - 1] >= L'0' && code[digits - 1] <= L'9') --digits;
+    if (digits == 0 || digits == code.size()) return {};
+    return {code.substr(0, digits), code.substr(digits)};
+}
+
+TabCommodity tabCommodity(const stCommodity& c) {
+    return TabCommodity{c.id, plat::text::readFieldWide(c.code, std::size(c.code)), static_cast<int>(c.type), c.market,
+                        c.status == 1};
+}
+
+}  // namespace
+
+bool IsFuturesType(int type) { return type == 10 || type == 14 || type == 22; }
+
+std::uint32_t NearestMonth(const TabCommodity& contract, const std::vector<TabCommodity>& market) {
+    if (!IsFuturesType(contract.type)) return contract.id;
+    const auto [product, month] = productAndMonth(contract.code);
+    if (product.empty()) return contract.id;
+    const TabCommodity* nearest = nullptr;
+    std::wstring nearestMonth;
+    for (const TabCommodity& c : market) {
+        if (!c.listed || c.type != contract.type) continue;
+        const auto [p, m] = productAndMonth(c.code);
+        // Months of one product have the same number of digits and read
+        // from the year down.
+        if (p != product || m.size() != month.size()) continue;
+        if (!nearest || m < nearestMonth) nearest = &c, nearestMonth = m;
+    }
+    return nearest ? nearest->id : contract.id;
+}
+
 MainTabServices defaultMainTabServices() {
     MainTabServices s;
     s.commodityType = [](std::uint32_t id) {
         const auto c = FetchCommodityData(id);
         return c ? static_cast<int>(c->type) : 0;
+    };
+    s.commodity = [](std::uint32_t id) -> std::optional<TabCommodity> {
+        const auto c = FetchCommodityData(id);
+        if (!c) return std::nullopt;
+        return tabCommodity(*c);
+    };
+    s.marketCommodities = [](std::uint16_t market) {
+        std::vector<TabCommodity> out;
+        const auto list = FetchCommodityDataByMarketID(market);
+        if (!list) return out;
+        for (const stCommodity& c : list->items) out.push_back(tabCommodity(c));
+        return out;
     };
     s.firstBlockOf = [](std::uint32_t id) -> std::optional<std::uint32_t> {
         const auto blocks = FetchCommodityBlock(id, true);

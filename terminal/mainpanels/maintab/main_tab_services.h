@@ -27,6 +27,25 @@ struct TabBlock {
     int section = 0;  // cloud groups: 1, 2 or 3, the part of the drop-down list
 };
 
+// A commodity as the tab's default goods needs it: futures contracts are
+// told apart by their product's code and their month.
+struct TabCommodity {
+    std::uint32_t id = 0;
+    std::wstring code;
+    int type = 0;
+    std::uint16_t market = 0;
+    bool listed = false;
+};
+
+// Futures contracts' commodity types.
+bool IsFuturesType(int type);
+
+// The listed contract of the earliest month of the futures product that
+// `contract` belongs to (its code's letters; the month is the digits after
+// them), among the market's commodities; `contract` itself when it is no
+// futures contract or none of its product is listed.
+std::uint32_t NearestMonth(const TabCommodity& contract, const std::vector<TabCommodity>& market);
+
 struct TradeChannelList {
     std::vector<std::string> names;  // GBK, in file order
     std::string selected;
@@ -35,6 +54,10 @@ struct TradeChannelList {
 struct MainTabServices {
     // The commodity type of a commodity id; 0 when no commodity has it.
     std::function<int(std::uint32_t)> commodityType;
+    // The commodity with that id; none when no commodity has it.
+    std::function<std::optional<TabCommodity>(std::uint32_t)> commodity;
+    // Every commodity of a market.
+    std::function<std::vector<TabCommodity>(std::uint16_t)> marketCommodities;
     // The first block that holds the commodity.
     std::function<std::optional<std::uint32_t>(std::uint32_t)> firstBlockOf;
     // The sub-blocks of a block group ("00", "YJY"), in the data service's order.

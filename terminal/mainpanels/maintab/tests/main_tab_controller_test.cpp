@@ -204,6 +204,32 @@ TEST_F(MaintabControllerTest, TabsOpenTheirPagesAndRememberTheirCommodity) {
     EXPECT_EQ(MainTabCtrlEvnetHandler::TabBlock(4, 1, 65535), static_cast<int>(kMaintabPlate));
 }
 
+// The futures tabs' goods in the script names a product through one of its
+// contracts; the tabs open the month nearest among those the market lists,
+// whatever month the script's contract is.
+TEST_F(MaintabControllerTest, FuturesTabsOpenTheNearestMonthTheMarketLists) {
+    load();
+    const auto script = static_cast<std::uint32_t>(luaNumber("getgoods(4, 1, 65535)"));
+    ASSERT_NE(script, 0u);
+    const std::uint32_t nearest = script + 50;
+    const std::uint16_t market = 3;
+    data_.futures = {
+        {script, L"IF2703", 10, market, true},
+        {nearest, L"IF2701", 10, market, true},
+        {script + 51, L"IF2702", 10, market, true},
+        {script + 52, L"IF2612", 10, market, false},  // expired, no longer listed
+        {script + 53, L"IC2612", 10, market, true},   // another product
+        {script + 54, L"IF26123", 10, market, true},  // no month of the product
+    };
+    for (const int item : {1, 2}) {
+        strip_->SetCurrent(4, item, -1, true);
+        EXPECT_EQ(sharedGoods(), static_cast<int>(nearest)) << "item " << item;
+    }
+    // The shares' tabs keep the script's goods as they are.
+    strip_->SetCurrent(2, 1, -1, true);
+    EXPECT_EQ(sharedGoods(), kMaintabShIndex);
+}
+
 TEST_F(MaintabControllerTest, CommodityChangesFollowTheirCategoryType) {
     load();
     strip_->SetCurrent(2, 1, -1, true);

@@ -33,6 +33,9 @@ struct MaintabDataDouble {
         {L"YJY",
          {{0xFFFE0001u, L"g1", 5, 2}, {0xFFFE0002u, L"g2", 12, 1}, {0xFFFE0003u, L"g3", 7, 3}, {0xFFFE0004u, L"g4", 1, 1}}}};
     std::map<int, int> types{{kMaintabStockA, 1}, {kMaintabStockB, 2}, {kMaintabFuture, 14}, {kMaintabShIndex, 3}};
+    // The commodity table of the futures market: what "commodity" and
+    // "marketCommodities" answer.
+    std::vector<maintab::TabCommodity> futures;
     std::function<void()> notice;
     maintab::TradeChannelList channels;
     std::vector<std::string> launched;
@@ -43,6 +46,17 @@ struct MaintabDataDouble {
         s.commodityType = [this](std::uint32_t id) {
             const auto it = types.find(static_cast<int>(id));
             return it == types.end() ? 0 : it->second;
+        };
+        s.commodity = [this](std::uint32_t id) -> std::optional<maintab::TabCommodity> {
+            for (const auto& c : futures)
+                if (c.id == id) return c;
+            return std::nullopt;
+        };
+        s.marketCommodities = [this](std::uint16_t market) {
+            std::vector<maintab::TabCommodity> out;
+            for (const auto& c : futures)
+                if (c.market == market) out.push_back(c);
+            return out;
         };
         s.firstBlockOf = [](std::uint32_t id) -> std::optional<std::uint32_t> {
             if (static_cast<int>(id) == kMaintabStockA) return kMaintabPlate + 10;
