@@ -123,10 +123,15 @@ xcb_window_t windowProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t
 }
 
 // The window manager has taken the screen once the root names its check
-// window and that window names itself.
+// window and that window names itself. A manager may name the window on the
+// root before the window names itself, so the window is watched too before
+// it is read.
 bool managerReady(xcb_connection_t* c, xcb_window_t root, xcb_atom_t check) {
     const xcb_window_t window = windowProperty(c, root, check);
-    return window != XCB_WINDOW_NONE && windowProperty(c, window, check) == window;
+    if (window == XCB_WINDOW_NONE) return false;
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
+    return windowProperty(c, window, check) == window;
 }
 
 void waitForManager(const std::string& display, std::chrono::steady_clock::time_point deadline) {
@@ -139,11 +144,10 @@ void waitForManager(const std::string& display, std::chrono::steady_clock::time_
     xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
     bool ready = managerReady(c, root, check);
     while (!ready) {
-        pollfd p[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {g_manager.pidfd, POLLIN, 0}};
-        const int n = ::poll(p, g_manager.pidfd >= 0 ? 2 : 1, millisecondsLeft(deadline));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) failStart("the window manager did not take the screen in time");
-        if (p[1].revents != 0) failStart("the window manager ended at its start");
+        // Events read while a reply was awaited wait in the connection's
+        // queue, which the descriptor does not show: take them before
+        // waiting, and look again after any change of the check property on
+        // either window.
         bool changed = false;
         while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
             if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
@@ -152,7 +156,15 @@ void waitForManager(const std::string& display, std::chrono::steady_clock::time_
             std::free(event);
         }
         if (xcb_connection_has_error(c)) failStart("the X server ended");
-        if (changed) ready = managerReady(c, root, check);
+        if (changed) {
+            ready = managerReady(c, root, check);
+            continue;
+        }
+        pollfd p[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {g_manager.pidfd, POLLIN, 0}};
+        const int n = ::poll(p, g_manager.pidfd >= 0 ? 2 : 1, millisecondsLeft(deadline));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) failStart("the window manager did not take the screen in time");
+        if (p[1].revents != 0) failStart("the window manager ended at its start");
     }
     xcb_disconnect(c);
 }
