@@ -425,6 +425,10 @@ void resumeActivation(QWidget* top) {
 void Window::show(ShowCommand cmd) {
     QWidget* w = impl_->widget;
     if (!w) return;
+    // In front of its owner, whose window Qt may have made anew since.
+    if (w->isWindow() && cmd != ShowCommand::Hide && cmd != ShowCommand::Minimize &&
+        !(impl_->style & ws::Popup))
+        detail::tieAsShown(*w, w->parentWidget());
     switch (cmd) {
         case ShowCommand::Hide: w->hide(); break;
         case ShowCommand::Show:
@@ -455,6 +459,7 @@ void Window::bringToFront() {
     QWidget* w = impl_->widget;
     if (!w) return;
     QWidget* top = w->window();
+    if (!top->isVisible() && !(impl_->style & ws::Popup)) detail::tieAsShown(*top, top->parentWidget());
     if (top->isMinimized()) top->showNormal();
     if (!top->isVisible()) top->show();
     top->raise();

@@ -3,6 +3,7 @@
 // (window.h, setOwnerWindow), which it keeps in front of its owner; and
 // that a tool window has no taskbar entry and stays out of the window
 // switcher (ws::Tool).
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -33,7 +34,8 @@ class OwnerTie : public QObject {
 public:
     static constexpr char kName[] = "plat-owner-tie";
 
-    OwnerTie(QWidget& top, QWidget* localOwner, WId foreignOwner) : QObject(&top), top_(&top), local_(localOwner) {
+    OwnerTie(QWidget& top, QWidget* localOwner, WId foreignOwner, bool asShown = false)
+        : QObject(&top), top_(&top), local_(localOwner), asShown_(asShown) {
         setObjectName(QLatin1String(kName));
         // The window standing for another program's window in this one.
         if (foreignOwner) {
@@ -43,6 +45,9 @@ public:
         top.installEventFilter(this);
     }
     bool valid() const { return local_ || foreign_; }
+    // Made by the window's showing (tieAsShown), not asked for by setOwnerWindow.
+    bool asShown() const { return asShown_; }
+    QWidget* localOwner() const { return local_; }
     bool apply() {
         QWindow* owner = foreign_;
         if (local_) {
@@ -67,7 +72,30 @@ private:
     QPointer<QWidget> top_;
     QPointer<QWidget> local_;
     QWindow* foreign_ = nullptr;
+    bool asShown_ = false;
 };
+
+OwnerTie* tieOf(QWidget& top) {
+    return top.findChild<OwnerTie*>(QLatin1String(OwnerTie::kName), Qt::FindDirectChildrenOnly);
+}
+
+bool plainWindow(const QWidget* w) {
+    return w && w->isWindow() && w->isVisible() && !w->isMinimized() && w->windowType() == Qt::Window;
+}
+
+// The window a dialog without an owner belongs to as it shows: the active
+// window, else the program's largest plain window on the screen (its main
+// window, while the desktop has not yet given the focus back to it).
+QWidget* ownerAsShown(const QWidget& self) {
+    QWidget* active = QApplication::activeWindow();
+    if (active && active != &self && active->isVisible()) return active;
+    QWidget* best = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != &self && plainWindow(w) &&
+            (!best || w->width() * w->height() > best->width() * best->height()))
+            best = w;
+    return best;
+}
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     xcb_intern_atom_reply_t* r =
@@ -134,6 +162,29 @@ std::uint64_t nativeTopLevelId(Window& w) {
     QWidget* widget = w.nativeWidget();
     if (!widget || !tiesAcrossPrograms()) return 0;
     return static_cast<std::uint64_t>(widget->window()->winId());
+}
+
+void tieAsShown(QWidget& top, QWidget* parent) {
+    if (!top.isWindow()) return;
+    OwnerTie* tie = tieOf(top);
+    // An owner the program named stays.
+    if (tie && !tie->asShown()) return;
+    QWidget* owner = parent ? parent->window() : nullptr;
+    if (!owner) {
+        // Qt ties a dialog without an owner to the program's group, which a
+        // window manager may stack under the focused window.
+        if (top.windowType() != Qt::Dialog) return;
+        owner = ownerAsShown(top);
+        if (!owner) return;
+    }
+    if (owner == &top) return;
+    if (tie && tie->localOwner() == owner) return;
+    // Never in front of a window that is itself kept in front of this one.
+    for (QWindow* up = owner->windowHandle(); up; up = up->transientParent())
+        if (up == top.windowHandle()) return;
+    delete tie;
+    tie = new OwnerTie(top, owner, 0, true);
+    if (!tie->apply()) delete tie;
 }
 
 bool tieToOwner(QWidget& top, Handle owner) {

@@ -3,7 +3,7 @@
 // window wherever the keyboard is and while the window is hidden; a window
 // and a message box of one program stay in front of their owner in
 // another, the box with the keyboard; dialogs open centred on the window
-// they were opened from.
+// they were opened from, in front of it.
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include <QTimer>
+#include <QWindow>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -29,7 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::uint32_t xId(Window& w) { return static_cast<std::uint32_t>(w.nativeWidget()->window()->winId()); }
+// The X window shown now: Qt may have made the widget's window anew.
+std::uint32_t xId(Window& w) { return static_cast<std::uint32_t>(w.nativeWidget()->window()->windowHandle()->winId()); }
 
 class DesktopWindowsTest : public ::testing::Test {
 protected:
@@ -167,6 +169,22 @@ TEST_F(DesktopWindowsTest, ADialogOpensCentredOnTheWindowItWasOpenedFromAtItsOwn
         ASSERT_EQ(dialog.doModal(nullptr, Size{200, 100}, L"对话框", ws::Dialog | ws::Frameless), IDOK);
         centredOnOwner(dialog.placed);
     }
+}
+
+// A dialog without an owner opens in front of the window it was opened
+// from, tied to it, and takes the keyboard: made hidden beforehand and
+// shown as a question box closes, as a menu's question leads to it.
+TEST_F(DesktopWindowsTest, ADialogOpensInFrontOfTheWindowItWasOpenedFromWithTheKeyboard) {
+    test::RecordingWindow frame, dialog;
+    ASSERT_NO_FATAL_FAILURE(open(frame, Rect::fromSize(0, 0, 1200, 800), 0));
+    ASSERT_TRUE(dialog.create(nullptr, Rect::fromSize(400, 300, 300, 200), ws::Dialog, L"对话框"));
+    QTimer::singleShot(0, [] { systemInput::keyClick(Qt::Key_Return); });
+    messageBox(frame.handle(), L"继续吗？", L"问题", MB_OKCANCEL);
+    dialog.show();
+    ASSERT_TRUE(systemInput::waitUntilActive(dialog)) << "the dialog has not the keyboard";
+    EXPECT_EQ(desk_.owner(xId(dialog)), xId(frame));
+    EXPECT_TRUE(desk_.above(xId(dialog), xId(frame))) << "the dialog opened under its window";
+    EXPECT_TRUE(systemInput::waitUntilShownAt(dialog, Point{150, 100}));
 }
 
 }  // namespace
