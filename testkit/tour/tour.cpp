@@ -47,6 +47,7 @@ std::vector<StepResult> Tour::run(const std::function<void(const StepResult&)>& 
         kSignIn,
         kOpenTerminal,
         {"the quote board sorted by change", &stepBoardByChange, false},
+        {"沪深A股 ranks the shares of Shenzhen beside those of Shanghai", &stepAllASharesRankBothExchanges, false},
         {"the board moves again after the data host ends", &stepHostRestart, false},
         kSpiritToKLine,
         {"F5 switches to time-share and back", &stepTimeShareAndBack, false},
@@ -76,6 +77,9 @@ std::vector<StepResult> Tour::run(const std::function<void(const StepResult&)>& 
         {"the page menu saves a cut page and opens it again", &stepPageMenuSavesAndReopensAPage, false},
         {"the new day's open: its new listing shows on the board", &stepNewDayOpenShowsTheListing, false},
         {"a row of the custom-stock tab shows its K-line", &stepCustomStockRowShowsItsKLine, false},
+        {"a click on the 涨幅 title sorts the custom-stock group by change", &stepCustomGroupSortsByChange, false},
+        {"after another tab, ← brings the custom-stock page back and the strip follows", &stepTabStripFollowsBack,
+         false},
     };
     static constexpr Step kEveningSteps[] = {
         kSignIn,

@@ -58,5 +58,9 @@ std::filesystem::path stepMarketRollsToANewDay(TourContext& tour);
 std::filesystem::path stepNewDayOpenShowsTheListing(TourContext& tour);
 // steps/custom_stock.cpp
 std::filesystem::path stepCustomStockRowShowsItsKLine(TourContext& tour);
+// steps/whole_market.cpp
+std::filesystem::path stepAllASharesRankBothExchanges(TourContext& tour);
+std::filesystem::path stepCustomGroupSortsByChange(TourContext& tour);
+std::filesystem::path stepTabStripFollowsBack(TourContext& tour);
 
 }  // namespace testkit::tour
