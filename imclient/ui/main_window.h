@@ -118,6 +118,8 @@ public:
     void BuildStatusMenu(::menu::CTalvorMenu& menu);
     void ShowStatusMenu();
     ui::CTalvorButtonEx* StatusButton() const { return btnStatus_; }
+    // The portrait button of the caption, which opens 我的资料.
+    ui::CTalvorButtonEx* HeadButton() const { return btnHead_; }
     ui::CTalvorPictureBox* StatusIcon() const { return iconStatus_; }
     // Fills the contact tree's menu for an item (0: the empty area).
     void BuildContactMenu(plat::TreeItem item, ::menu::CTalvorMenu& menu);

@@ -71,6 +71,7 @@ std::vector<StepResult> Tour::run(const std::function<void(const StepResult&)>& 
         {"the command bar's 市场资讯 opens 今日行情 in the pane above it", &stepBrowserPane, false},
         {"chat with the second demo user", &stepChat, false},
         {"a post in the demo circle", &stepCirclePost, false},
+        {"the IM client's 我的资料 shows the account's data", &stepMyProfile, false},
         {"the demo user opens his live room from the IM client; its page shows in the terminal", &stepLiveRoom, false},
         {"a spot order placed and cancelled", &stepSpotOrder, false},
         {"a headline of the news line opens its page", &stepHeadlineOpensItsPage, false},
@@ -79,6 +80,8 @@ std::vector<StepResult> Tour::run(const std::function<void(const StepResult&)>& 
         {"a row of the custom-stock tab shows its K-line", &stepCustomStockRowShowsItsKLine, false},
         {"a click on the 涨幅 title sorts the custom-stock group by change", &stepCustomGroupSortsByChange, false},
         {"after another tab, ← brings the custom-stock page back and the strip follows", &stepTabStripFollowsBack,
+         false},
+        {"F7 opens 云指标: its pool's shares by change, the highest first, beside a K-line", &stepCloudPoolByChange,
          false},
     };
     static constexpr Step kEveningSteps[] = {

@@ -42,6 +42,7 @@ std::filesystem::path stepFinance(TourContext& tour);
 // steps/im.cpp
 std::filesystem::path stepChat(TourContext& tour);
 std::filesystem::path stepCirclePost(TourContext& tour);
+std::filesystem::path stepMyProfile(TourContext& tour);
 std::filesystem::path stepLiveRoom(TourContext& tour);  // steps/live_room.cpp
 // steps/spot.cpp
 std::filesystem::path stepSpotOrder(TourContext& tour);
@@ -62,5 +63,7 @@ std::filesystem::path stepCustomStockRowShowsItsKLine(TourContext& tour);
 std::filesystem::path stepAllASharesRankBothExchanges(TourContext& tour);
 std::filesystem::path stepCustomGroupSortsByChange(TourContext& tour);
 std::filesystem::path stepTabStripFollowsBack(TourContext& tour);
+// steps/cloud_pool.cpp
+std::filesystem::path stepCloudPoolByChange(TourContext& tour);
 
 }  // namespace testkit::tour

@@ -45,6 +45,8 @@
 #include "ui/conversation_window.h"
 #include "ui/input.h"
 #include "ui/main_window.h"
+#include "ui/profile_dialog.h"
+#include "edit.h"
 #include "ui/message.h"
 #include "ui/mouse_filter.h"
 #include "ui/web_browser.h"
@@ -336,6 +338,36 @@ std::filesystem::path stepCirclePost(TourContext& tour) {
     const std::filesystem::path picture = tour.pictureOf(window, "circle");
     clickControlReading(*window, L"关闭");
     tour.settle();
+    return picture;
+}
+
+// 我的资料, opened by the portrait button of the client's caption, shows the
+// account's data as the IM web service answers it.
+std::filesystem::path stepMyProfile(TourContext& tour) {
+    TourImSession& im = tourImSession(tour);
+    CQirvoIMClientDlg& client = *im.window;
+    const std::wstring account = plat::text::fromUtf8(kDemoUser.name);
+    CModifyUserInfoDlg* profile = nullptr;
+    {
+        const MessageBoxHand boxes;
+        const ImWindowShown shown(tour, client);
+        expectTrue(client.HeadButton() != nullptr, "the IM client's caption has no portrait button");
+        clickControl(client, *client.HeadButton());
+        const bool filled = pumpUntil(
+            [&] {
+                profile = client.ProfileWindow();
+                return profile && profile->isVisible() && profile->okButton->IsEnabled() &&
+                       profile->accountName->GetText() == account;
+            },
+            kDataLimit);
+        expectTrue(filled, "我的资料 does not show the account " + std::string(kDemoUser.name) +
+                               (profile ? " (its account field reads \"" + narrow(profile->accountName->GetText()) + "\")"
+                                        : " (no window opened)") +
+                               boxes.said());
+    }
+    const std::filesystem::path picture = tour.pictureOf(profile, "my-profile");
+    clickControlReading(*profile, L"取消");
+    expectTrue(pumpUntil([&] { return !profile->isVisible(); }, kUiLimit), "取消 did not close 我的资料");
     return picture;
 }
 
