@@ -57,6 +57,8 @@ std::vector<StepResult> Tour::run(const std::function<void(const StepResult&)>& 
         {"a trading system back-tested on one stock", &stepBackTest, false},
         {"the fund-flow panel", &stepFundFlow, false},
         {"the demo's trend line on the first A share's daily K-line", &stepSeededTrendLine, false},
+        {"a Shenzhen share's K-line opened by its code: its tick list moves with the market", &stepShenzhenTicksMove,
+         false},
         // The steps above read the world or need the market moving; the
         // ones below the roll need neither (the browser pane's page shows
         // the indices as the market plays them, before the open too; MA's

@@ -63,6 +63,8 @@ std::filesystem::path stepCustomStockRowShowsItsKLine(TourContext& tour);
 std::filesystem::path stepAllASharesRankBothExchanges(TourContext& tour);
 std::filesystem::path stepCustomGroupSortsByChange(TourContext& tour);
 std::filesystem::path stepTabStripFollowsBack(TourContext& tour);
+// steps/ticks_moving.cpp
+std::filesystem::path stepShenzhenTicksMove(TourContext& tour);
 // steps/cloud_pool.cpp
 std::filesystem::path stepCloudPoolByChange(TourContext& tour);
 

@@ -26,6 +26,7 @@
 #include "qvutility.h"
 #include "system/system.h"
 #include "testkit/marketsim/market_sim.h"
+#include "testkit/marketsim/sim_time.h"
 #include "testkit/support/feedhost_session.h"
 #include "testkit/support/page_window.h"
 #include "testkit/support/processes.h"
@@ -196,6 +197,35 @@ TEST_F(TicksOverFeedhost, TickListPagesBackAndFollowsPriceTableShowsTheDay) {
     EXPECT_EQ(sum, table->data()->total_Volume());
     EXPECT_TRUE(both_sides);
     shoot("ticks_feedhost_prices.png");
+}
+
+// A share's tick list follows the market's clock on either exchange: it
+// shows newer ticks as the market trades on, whether the data host pulls a
+// market's ticks (Shanghai) or has them only pushed (Shenzhen).
+TEST_F(TicksOverFeedhost, TickListGainsNewerTicksOnEitherExchange) {
+    for (const std::uint16_t market : {std::uint16_t{2}, std::uint16_t{1}}) {
+        SCOPED_TRACE(market == 1 ? "Shanghai" : "Shenzhen");
+        const world::Commodity* share = nullptr;
+        for (const auto& c : world_->commodities())
+            if (c.kind == world::Kind::AShare && c.market == market && share == nullptr) share = &c;
+        ASSERT_NE(share, nullptr);
+        page_.content = nullptr;
+        panel_ = std::make_unique<CPriByTime>();
+        ASSERT_TRUE(panel_->Create(&page_));
+        page_.content = panel_.get();
+        panel_->SetRect({0, 0, 198, 700});
+        panel_->RecvLinkInfo({share->id, 0});
+        ASSERT_NE(tickList(), nullptr);
+        ASSERT_TRUE(testkit::pumpUntil([&] { return tickCount() > 0; }, 60s)) << share->code;
+        // Minute after minute of the market's trading reaches the list
+        // without its being asked.
+        for (int minute = 0; minute < 3; ++minute) {
+            const std::int64_t newest = tickTime(true);
+            sim_->setTime(testkit::marketsim::fromSeconds(testkit::marketsim::toSeconds(sim_->now()) + 60));
+            EXPECT_TRUE(testkit::pumpUntil([&] { return tickTime(true) > newest; }, 30s))
+                << share->code << " still at " << newest << " at " << sim_->now();
+        }
+    }
 }
 
 // 个股资料's page names the price table alone beside the single-stock
