@@ -1,4 +1,6 @@
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "picker_fixture.h"
 #include "ui/image.h"
@@ -139,6 +141,32 @@ TEST_F(PickerTest, ACodeTypedBeforeTheGoodsAreReadListsThemOnceRead) {
     EXPECT_TRUE(testkit::pumpUntil([&] { return !picker.matches().empty(); }));
     EXPECT_EQ(codes(picker.matches()), (std::vector<std::wstring>{L"600000", L"600036"}));
     EXPECT_EQ(picker.input(), L"600");
+}
+
+// Enter pressed once the list of goods is complete, before the picker has
+// heard of it, acts on the matches of the complete list.
+TEST_F(PickerTest, EnterRightAfterTheGoodsAreReadChoosesFromThem) {
+    std::mutex gate;
+    std::unique_lock held(gate);
+    CInputSpirit::SetCommoditySource([&gate] {
+        std::lock_guard wait(gate);
+        return sampleCommodities();
+    });
+    CInputSpirit::InitDB({}, {});
+    CSelectGoodsDlg picker(nullptr, true, true);
+    std::vector<int> chosen;
+    picker.subscribeKeyInputCallback([&](int id, std::string, std::string, int, int) { chosen.push_back(id); });
+    ASSERT_TRUE(picker.create(0));
+    for (wchar_t c : std::wstring(L"600036")) picker.key_down(c, 0);
+    ASSERT_TRUE(picker.matches().empty());
+    held.unlock();
+    // Without the UI thread turning: the news of the build waits in its queue.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!CInputSpirit::Current() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(CInputSpirit::Current());
+    plat::send(picker.handle(), plat::WM_KEYDOWN, plat::VK_RETURN, 0);
+    EXPECT_EQ(chosen, std::vector<int>{600036});
 }
 
 TEST_F(PickerTest, EscapeAndBackspaceCloseTheInput) {

@@ -345,6 +345,9 @@ bool CSelectGoodsDlg::editKey(int vk) {
                 enterHeld_ = true;
                 return true;
             }
+            // The list is complete, but the matches shown may have been read
+            // before it was (its news is still on its way to the picker).
+            if (seenBuild_ != CInputSpirit::BuildCount()) refresh();
             if (matches_.empty()) close();
             else choose(selected_);
             return true;
