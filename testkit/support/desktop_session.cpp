@@ -166,6 +166,10 @@ void waitForManager(const std::string& display, std::chrono::steady_clock::time_
         if (n <= 0) failStart("the window manager did not take the screen in time");
         if (p[1].revents != 0) failStart("the window manager ended at its start");
     }
+    // The test hands' keys are strokes: a key held down while a busy
+    // program handles its press must not repeat as a key the user holds.
+    const std::uint32_t repeat = XCB_AUTO_REPEAT_MODE_OFF;
+    std::free(xcb_request_check(c, xcb_change_keyboard_control_checked(c, XCB_KB_AUTO_REPEAT_MODE, &repeat)));
     xcb_disconnect(c);
 }
 
