@@ -16,14 +16,14 @@ std::vector<std::string> MainProgramArguments(const std::filesystem::path& insta
     return {(installFolder / kMainProgramFile).string(), std::to_string(windowHandle), kLaunchMarker};
 }
 
-// The terminal's start fills a few megabytes of memory, and the first touch
-// of each small page is a fault of its own, dearer by far than its share of
-// a huge page's one fault. The allocator asks for huge pages for its heap,
-// and takes blocks under 4 MiB (a window's picture) from the heap rather
-// than from mappings of their own, whose pages are small.
+// The allocator takes blocks under 4 MiB (a window's picture, a grid's kept
+// picture) from its heap, where a freed one's pages serve the next, rather
+// than from mappings of their own, each page of which is a fresh fault at
+// its first touch. The heap stays on small pages: a huge page's first touch
+// clears all of its 2 MiB at once, used or not, and beside busy programs
+// that clearing cost the start more than the faults it saved.
 std::vector<std::string> MainProgramEnvironment(const char* tunables) {
     constexpr std::pair<std::string_view, std::string_view> kTunables[] = {
-        {"glibc.malloc.hugetlb", "1"},
         {"glibc.malloc.mmap_threshold", "4194304"},
     };
     const std::string_view own = tunables ? tunables : "";

@@ -31,8 +31,8 @@ std::vector<std::string> MainProgramArguments(const std::filesystem::path& insta
 
 // The variables the main program gets over the launcher's environment, given
 // the launcher's GLIBC_TUNABLES (null when unset): the C library's allocator
-// asks for huge pages and takes blocks under 4 MiB from its heap, each
-// setting added to the user's own tunables unless they set that one; the
+// takes blocks under 4 MiB from its heap, the setting added to the user's
+// own tunables unless they set that one; the
 // user's own value rides beside it for the programs the main program starts
 // (user_tunables.h).
 std::vector<std::string> MainProgramEnvironment(const char* tunables);

@@ -125,9 +125,9 @@ TEST_F(HandOverTest, AProgramAheadThatEndedIsStartedAnew) {
               aheadStart() + dir_.string() + " 77 " + login::kLaunchMarker + "\n");
 }
 
-// Started ahead or not, the main program's allocator asks for huge pages,
-// beside the user's own tunables.
-TEST_F(HandOverTest, EitherStartAsksForTheHeapOnHugePagesBesideTheUsersTunables) {
+// Started ahead or not, the main program's allocator takes blocks under
+// 4 MiB from its heap, beside the user's own tunables.
+TEST_F(HandOverTest, EitherStartTakesBlocksUnder4MiBFromTheHeapBesideTheUsersTunables) {
     putProgram();
     put("end-at-once", "");
     const char* own = std::getenv("GLIBC_TUNABLES");
@@ -141,12 +141,12 @@ TEST_F(HandOverTest, EitherStartAsksForTheHeapOnHugePagesBesideTheUsersTunables)
     if (saved) ::setenv("GLIBC_TUNABLES", saved->c_str(), 1);
     else ::unsetenv("GLIBC_TUNABLES");
     ASSERT_TRUE(started);
-    const std::string expected = "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=4194304\n";
+    const std::string expected = "glibc.malloc.arena_max=2:glibc.malloc.mmap_threshold=4194304\n";
     EXPECT_EQ(read(dir_ / "tunables.txt"), expected + expected);
 }
 
-TEST(MainProgramEnvironmentTest, TheHeapAsksForHugePagesUnlessTheUserSaidOtherwise) {
-    const std::string ours = "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=4194304";
+TEST(MainProgramEnvironmentTest, BlocksUnder4MiBComeFromTheHeapUnlessTheUserSaidOtherwise) {
+    const std::string ours = "glibc.malloc.mmap_threshold=4194304";
     // The user's own value rides beside, for the programs the main program starts.
     const std::string user = std::string(login::kUserTunablesVariable) + "=";
     const struct {
@@ -156,14 +156,11 @@ TEST(MainProgramEnvironmentTest, TheHeapAsksForHugePagesUnlessTheUserSaidOtherwi
         {nullptr, {"GLIBC_TUNABLES=" + ours, user}},
         {"", {"GLIBC_TUNABLES=" + ours, user}},
         {"glibc.malloc.arena_max=2", {"GLIBC_TUNABLES=glibc.malloc.arena_max=2:" + ours, user + "glibc.malloc.arena_max=2"}},
-        {"glibc.malloc.hugetlb_extra=1",
-         {"GLIBC_TUNABLES=glibc.malloc.hugetlb_extra=1:" + ours, user + "glibc.malloc.hugetlb_extra=1"}},
-        {"glibc.malloc.hugetlb=0",
-         {"GLIBC_TUNABLES=glibc.malloc.hugetlb=0:glibc.malloc.mmap_threshold=4194304", user + "glibc.malloc.hugetlb=0"}},
-        {"glibc.malloc.mmap_threshold=65536:glibc.malloc.arena_max=2",
-         {"GLIBC_TUNABLES=glibc.malloc.mmap_threshold=65536:glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1",
-          user + "glibc.malloc.mmap_threshold=65536:glibc.malloc.arena_max=2"}},
-        {"glibc.malloc.mmap_threshold=65536:glibc.malloc.hugetlb=2", {}},
+        {"glibc.malloc.mmap_threshold_extra=1",
+         {"GLIBC_TUNABLES=glibc.malloc.mmap_threshold_extra=1:" + ours, user + "glibc.malloc.mmap_threshold_extra=1"}},
+        {"glibc.malloc.hugetlb=1", {"GLIBC_TUNABLES=glibc.malloc.hugetlb=1:" + ours, user + "glibc.malloc.hugetlb=1"}},
+        {"glibc.malloc.mmap_threshold=65536:glibc.malloc.arena_max=2", {}},
+        {"glibc.malloc.arena_max=2:glibc.malloc.mmap_threshold=65536", {}},
     };
     for (const auto& row : rows)
         EXPECT_EQ(login::MainProgramEnvironment(row.own), row.set) << (row.own ? row.own : "(unset)");
