@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QRect>
@@ -34,6 +35,7 @@
 #include "maintab/main_tab_strip.h"
 #include "qvcontent.h"
 #include "select_goods_dlg.h"
+#include "store/query_result.h"
 #include "tabstrip/main_tab_ctrl.h"
 #include "terminal/tests/keys/composed_board.h"
 #include "testkit/demo/demo_world.h"
@@ -105,11 +107,19 @@ protected:
     // A click at a point of the view, as the user picks what is there.
     void clickView(plat::Point at) { plat::systemInput::click(*frame_->GetView(), at); }
 
-    // What the picker of the keyboard spirit holds, for failures.
-    static std::string spiritText() {
-        if (!picker()) return "no spirit";
+    // What the picker of the keyboard spirit holds and where the keyboard
+    // is, for failures.
+    std::string spiritText() {
+        const QWidget* focus = QApplication::focusWidget();
+        const std::string keyboard =
+            !focus ? "no widget has the keyboard"
+            : frame_ && frame_->GetView() && focus == frame_->GetView()->nativeWidget()
+                ? "the view has the keyboard"
+                : "the keyboard is in a " + std::string(focus->metaObject()->className()) + " of \"" +
+                      focus->window()->windowTitle().toStdString() + "\"";
+        if (!picker()) return "no spirit; " + keyboard;
         return "the spirit " + std::string(picker()->isVisible() ? "shows \"" : "is hidden, \"") +
-               QString::fromStdWString(picker()->input()).toStdString() + "\"";
+               QString::fromStdWString(picker()->input()).toStdString() + "\"; " + keyboard;
     }
 
     // The terminal started anew up to the board's first rows, as a user
@@ -320,6 +330,10 @@ TEST_F(DesktopTypingTest, ACodeTypedAsTheBoardComesUpOpensThatCode) {
 // the account, the password and the picture's code typed into their fields
 // stay there, the keyboard spirit takes none of them, and 登录 signs in.
 TEST_F(DesktopTypingTest, WhatIsTypedIntoTheSpotLoginStaysInItsFieldsAndSignsIn) {
+    // The exchange's session lives as long as its process: one signed in by
+    // an earlier run of this test in the same process is a session of an
+    // exchange gone since, and would leave no prompt to click.
+    QueryResult::instance()->reset_for_test();
     testkit::HttpServer http;
     testkit::spotx::SpotExchange exchange;
     exchange.install(http);
