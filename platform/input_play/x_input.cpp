@@ -326,7 +326,14 @@ void awaitSettledFocus() {
     if (focused && !focused->isVisible()) {
         const auto gone = static_cast<xcb_window_t>(focused->winId());
         Server& s = server();
-        pumpUntil([&] { return QGuiApplication::focusWindow() != focused || focusSettledAwayFrom(s, gone); }, 5s);
+        // The program names no focus window at first: the window manager
+        // holds the keyboard itself before it hands it on.
+        pumpUntil(
+            [&] {
+                const QWindow* now = QGuiApplication::focusWindow();
+                return (now && now != focused && now->isVisible()) || focusSettledAwayFrom(s, gone);
+            },
+            5s);
     }
     QWindow* modal = QGuiApplication::modalWindow();
     if (modal && modal->isVisible() && QGuiApplication::focusWindow() != modal)
