@@ -24,6 +24,10 @@ local SZ_INDEX = 2399001
 -- open on the Shanghai index: it names the product, and the tabs open the
 -- month nearest among those the market lists.
 local INDEX_FUTURE = 3000001
+-- The first cloud-indicator pool (block 0xFFFE1001, the first entry of the
+-- 指标分组 drop-down), named as a plate: the tab adds the plate base
+-- 0xFFFC0000 to it.
+local PLATE_FIRST_CLOUD_POOL = 0x21001
 
 -- One row per category: id, text, editor width, type, and its items
 -- {id, text, page, default goods, default plate, sub-items}; "-" is a
@@ -62,7 +66,7 @@ local layout = {
   }},
   {SELF, "自选股", 580, 4, {}},
   {CLOUD, "云指标", 392, 4, {
-    {1, "云指标首页", "cloud.pag", -1, 0},
+    {1, "云指标首页", "cloud.pag", -1, PLATE_FIRST_CLOUD_POOL},
   }},
   {APPS, "我的应用", 0, 5, {
     {1, "应用中心", "apps.pag", -1, 0},

@@ -107,7 +107,6 @@ void MainTabCtrlEvnetHandler::Load(const std::string& script, int product) {
     strip_->CreateSelfBlockEditors(customCategory_);
     ReloadSelfBlockItems(-1);
     strip_->CreateCloudEditors(cloudCategory_);
-    ReloadCloudGroups();
 
     if (noticeDisconnect_) noticeDisconnect_();
     noticeDisconnect_ = nullptr;
@@ -121,6 +120,9 @@ void MainTabCtrlEvnetHandler::Load(const std::string& script, int product) {
             });
         });
     }
+    // Listed after the notice is heard: pools the data service fetches
+    // meanwhile are never missed.
+    ReloadCloudGroups();
 }
 
 int MainTabCtrlEvnetHandler::LoadFirstPage() { return CallInt("loadfirstpage"); }

@@ -85,6 +85,19 @@ fs::path stepCloudPoolByChange(TourContext& tour) {
                    },
                    kUiLimit),
                "F7 did not show 云指标");
+    // Its first page lists the first pool already.
+    std::string firstPage;
+    expectTrue(pumpUntil(
+                   [&] {
+                       CQuotation* shown = findContent<CQuotation>(tour.page());
+                       if (!shown) return firstPage = "it has no list", false;
+                       if (shown->GetCondition().m_nBlockID != 0xFFFE1001u)
+                           return firstPage = "its list is not of the first pool", false;
+                       if (shownGoods(shown).empty()) return firstPage = "its list shows no row", false;
+                       return true;
+                   },
+                   kDataLimit),
+               "云指标's first page lists no pool: " + firstPage);
 
     // The drop-down lists the pools of the user's cloud indicators, the
     // first one first.
