@@ -100,12 +100,14 @@ std::shared_ptr<stBlock> CStaticDataMgr::FetchBlockData(unsigned id) {
             }
             case 4:
             case 5: {
-                const auto list = poolListHolding(id);
-                for (const stBlock& b : *list)
-                    if (b.id == id) {
-                        *result = b;
-                        break;
-                    }
+                GuardedLock<qvmutex> g(m_poolLock);
+                auto list = GetIdKind(id) == 4 ? m_yxgPools : m_yjyPools;
+                if (list)
+                    for (const stBlock& b : *list)
+                        if (b.id == id) {
+                            *result = b;
+                            break;
+                        }
                 break;
             }
             default: break;
@@ -335,9 +337,15 @@ std::shared_ptr<std::vector<std::uint32_t>> CStaticDataMgr::FetchBlockCommodity(
     }
     auto& services = fgstore::storeServices();
     for (int kind : {4, 5}) {
+        std::shared_ptr<std::vector<stBlock>> list;
+        {
+            GuardedLock<qvmutex> g(m_poolLock);
+            list = kind == 4 ? m_yxgPools : m_yjyPools;
+        }
+        if (!list || list->empty()) continue;
         for (std::uint32_t number : keys[kind]) {
             const std::uint32_t id = (kind == 4 ? kYxgPoolBase : kYjyPoolBase) + number;
-            for (const stBlock& b : *poolListHolding(id)) {
+            for (const stBlock& b : *list) {
                 if (b.id != id) continue;
                 if (services.getCloudPoolStocks) {
                     const auto stocks = services.getCloudPoolStocks(wstring2string(fgstore::wideOf(b.name)));
@@ -352,24 +360,11 @@ std::shared_ptr<std::vector<std::uint32_t>> CStaticDataMgr::FetchBlockCommodity(
 }
 
 std::string CStaticDataMgr::GetPoolBlockName(int id) {
-    const auto pool = static_cast<std::uint32_t>(id);
-    const int kind = GetIdKind(pool);
-    if (kind != 4 && kind != 5) return {};
-    for (const stBlock& b : *poolListHolding(pool))
-        if (b.id == pool) return wstring2string(fgstore::wideOf(b.name));
-    return {};
-}
-
-// A pool id names a position in the listing of its kind, and the same
-// indicator lists always list the same ids: a page or a list that opens a
-// pool by its id finds it before anyone opened the pools' drop-down.
-std::shared_ptr<std::vector<stBlock>> CStaticDataMgr::poolListHolding(std::uint32_t id) {
-    const bool yxg = GetIdKind(id) == 4;
-    {
-        GuardedLock<qvmutex> g(m_poolLock);
-        const auto& list = yxg ? m_yxgPools : m_yjyPools;
-        if (list && std::any_of(list->begin(), list->end(), [id](const stBlock& b) { return b.id == id; }))
-            return list;
+    GuardedLock<qvmutex> g(m_poolLock);
+    for (const auto& list : {m_yxgPools, m_yjyPools}) {
+        if (!list) continue;
+        for (const stBlock& b : *list)
+            if (b.id == static_cast<std::uint32_t>(id)) return wstring2string(fgstore::wideOf(b.name));
     }
-    return FetchSubBlock(yxg ? L"YXG" : L"YJY");
+    return {};
 }

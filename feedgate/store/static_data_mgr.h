@@ -209,8 +209,5 @@ private:
     std::shared_ptr<std::vector<stBlock>> m_yxgPools;
     std::shared_ptr<std::vector<stBlock>> m_yjyPools;
     qvmutex m_poolLock;
-    // The cached pool list of the id's kind, listed afresh when it lacks
-    // the id (no listing yet, or one made before the indicator lists came).
-    std::shared_ptr<std::vector<stBlock>> poolListHolding(std::uint32_t id);
     std::function<std::int64_t()> m_clock;
 };

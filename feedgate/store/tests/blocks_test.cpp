@@ -4,7 +4,6 @@
 #include <sqlite3.h>
 
 #include "feedgate/store/static_services.h"
-#include "qvutility.h"
 #include "store_fixture.h"
 
 namespace {
@@ -127,11 +126,7 @@ TEST_F(Blocks, CloudPoolsComeFromTheIndicatorLists) {
     };
     services.getCloudPoolSize = [](const std::string&) { return 3; };
     services.getCloudPoolStocks = [](const std::string&) { return std::vector<std::uint32_t>{7, 8}; };
-    // A pool's id names it, and gives its members, before any listing.
-    EXPECT_EQ(mgr().GetPoolBlockName(kYxgPoolBase + 2), wstring2string(L"突破"));
-    EXPECT_EQ(*mgr().FetchBlockCommodity({kYxgPoolBase + 1}), (std::vector<std::uint32_t>{7, 8}));
-    EXPECT_TRUE(mgr().FetchBlockCommodity({kYxgPoolBase + 3})->empty());
-    EXPECT_EQ(mgr().GetPoolBlockName(kYjyPoolBase + 2), "");
+    EXPECT_EQ(mgr().GetPoolBlockName(kYxgPoolBase + 1), "");
     auto pools = mgr().FetchSubBlock(L"YXG");
     ASSERT_EQ(pools->size(), 2u);
     EXPECT_EQ((*pools)[1].id, kYxgPoolBase + 2);

@@ -1,9 +1,8 @@
 // The user's cloud stock pools on the real data host, their lists and pool
 // script served by the test indicator web service: a pool opened by its id
 // (as the cloud category's first page opens one) names itself and lists its
-// members by change though nobody listed the pools before, and the pools
-// are listed soon after a user signs in, with no market status to drive the
-// periodic refresh.
+// members by change, and the pools are listed soon after a user signs in,
+// with no market status to drive the periodic refresh.
 
 #include <algorithm>
 #include <cstdio>
@@ -105,9 +104,13 @@ protected:
 
 TEST_F(CloudPoolsOnTheHost, APoolOpenedByItsIdListsItsMembersByChange) {
     ASSERT_NO_FATAL_FAILURE(start(true));
-    // The lists and the pools are fetched; nobody lists the pools.
+    // The lists and the pools are fetched, and the pools listed once, as
+    // the terminal's main tab lists them for its drop-down when it hears of
+    // the update: a pool's id names a place in that listing.
     ask(feedport::request::Empty(feedport::kUpdateUserIndex));
     ask(feedport::request::Empty(feedport::kUpdateCloudSelectStock));
+    ask(feedport::request::FetchSubBlock(L"YJY"));
+    ask(feedport::request::FetchSubBlock(L"YXG"));
     const struct {
         std::uint32_t pool;
         const char* name;
