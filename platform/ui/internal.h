@@ -66,9 +66,9 @@ std::uint64_t nativeTopLevelId(Window& w);
 // Makes the top-level widget owned by the window `owner` (this program's or
 // another's): WM_TRANSIENT_FOR where the window system ties them.
 bool tieToOwner(QWidget& top, Handle owner);
-// A top-level widget about to show is kept in front of its owner: the
-// top-level window of `parent`, or for a dialog without one, the window it
-// is opened from (the active window). An owner named by tieToOwner stays.
+// A dialog about to show without an owner (`parent`) is kept in front of
+// the window it is opened from (the active window). An owner named by
+// tieToOwner stays.
 void tieAsShown(QWidget& top, QWidget* parent);
 // A tool window: no taskbar entry, out of the window switcher.
 void keepOffTaskbar(QWidget& top);

@@ -169,15 +169,12 @@ void tieAsShown(QWidget& top, QWidget* parent) {
     OwnerTie* tie = tieOf(top);
     // An owner the program named stays.
     if (tie && !tie->asShown()) return;
-    QWidget* owner = parent ? parent->window() : nullptr;
-    if (!owner) {
-        // Qt ties a dialog without an owner to the program's group, which a
-        // window manager may stack under the focused window.
-        if (top.windowType() != Qt::Dialog) return;
-        owner = ownerAsShown(top);
-        if (!owner) return;
-    }
-    if (owner == &top) return;
+    // Qt ties a window with an owner to its owner's window itself, and a
+    // dialog without one to the program's group, which a window manager may
+    // stack under the focused window.
+    if (parent || top.windowType() != Qt::Dialog) return;
+    QWidget* owner = ownerAsShown(top);
+    if (!owner || owner == &top) return;
     if (tie && tie->localOwner() == owner) return;
     // Never in front of a window that is itself kept in front of this one.
     for (QWindow* up = owner->windowHandle(); up; up = up->transientParent())
