@@ -398,8 +398,12 @@ TEST_F(WebDoorsTest, TheKLinesExplanationButtonOpensAndClosesItsPopup) {
     const plat::Rect block = chart->main_Block()->block_rect;
     const int scale = CGraphSetting::instance().get_AxisTextWidth(frame_->GetView(), 0);
     const plat::Point corner = frame_->GetView()->clientToScreen(plat::Point{block.right - scale, block.top});
-    EXPECT_EQ(explain.windowRect().right, corner.x);
-    EXPECT_EQ(explain.windowRect().top, corner.y);
+    // The desktop places a window it maps a while after.
+    EXPECT_TRUE(testkit::pumpUntil([&] {
+        const plat::Rect at = explain.windowRect();
+        return at.right == corner.x && at.top == corner.y;
+    })) << "the pop-up's top-right corner is at " << explain.windowRect().right << "," << explain.windowRect().top
+        << ", the chart's at " << corner.x << "," << corner.y;
     plat::systemInput::click(*frame_->GetView(), button->node_Rect().center());
     EXPECT_TRUE(testkit::pumpUntil([&] { return !explain.isVisible(); }))
         << "a second 解盘 left the pop-up open";
