@@ -425,7 +425,7 @@ void resumeActivation(QWidget* top) {
 void Window::show(ShowCommand cmd) {
     QWidget* w = impl_->widget;
     if (!w) return;
-    // In front of its owner, whose window Qt may have made anew since.
+    // A dialog without an owner in front of the window it is opened from.
     if (w->isWindow() && cmd != ShowCommand::Hide && cmd != ShowCommand::Minimize &&
         !(impl_->style & ws::Popup))
         detail::tieAsShown(*w, w->parentWidget());
