@@ -173,6 +173,44 @@ fs::path stepLiveRoom(TourContext& tour) {
                    },
                    kUiLimit),
                "the room's page is " + pageSize + ", not the room window's view area " + viewSize);
+
+    // The host says a line in his room: a click into the page's input box,
+    // the line typed on the keyboard (which the desktop gives the browser
+    // program's window, clicked), and a click on "发送". The IM server
+    // sends the line back to everyone in the room, and the page shows it
+    // with its sender and its text.
+    const auto pagePoint = [&](const char* selector) {
+        const std::string at = page.evaluate(
+            std::string("(function () { var r = document.querySelector('") + selector +
+            "').getBoundingClientRect(); return Math.round(r.left + r.width / 2) + ',' + "
+            "Math.round(r.top + r.height / 2); })()");
+        const std::size_t comma = at.find(',');
+        expectTrue(comma != std::string::npos && at[0] != '<', std::string("the room's page shows no ") + selector);
+        return plat::Point{std::atoi(at.c_str()) + area.left,
+                           std::atoi(at.c_str() + comma + 1) + area.top + CRoomBase::kTitleHeight};
+    };
+    plat::systemInput::click(window, pagePoint("#say"));
+    expectTrue(pumpUntil([&] { return page.evaluate("document.hasFocus() && document.activeElement.id === 'say' ? "
+                                                    "'y' : 'n'") == "y"; },
+                         kUiLimit),
+               "a click into the room's input box did not give it the keyboard");
+    plat::systemInput::typeText(window, L"Hello");
+    plat::systemInput::pressKey(window, plat::VK_SPACE);
+    plat::systemInput::typeText(window, L"600036");
+    const std::string typed = "Hello 600036";
+    expectTrue(pumpUntil([&] { return page.evaluate("document.getElementById('say').value") == typed; }, kUiLimit),
+               "the room's input box holds \"" + page.evaluate("document.getElementById('say').value") +
+                   "\", not the line typed");
+    plat::systemInput::click(window, pagePoint("#input button"));
+    const std::string lineCheck = std::string("(function () { var l = document.querySelectorAll('#messages .msg.public');"
+                                  " for (var i = 0; i < l.length; ++i) { var w = l[i].querySelector('.who');"
+                                  " if (w && w.textContent === '") + demo::kDemoUser.name +
+                                  "' && l[i].querySelector('.text').textContent === '" + typed +
+                                  "') return 'y'; } return 'n'; })()";
+    expectTrue(pumpUntil([&] { return page.evaluate(lineCheck) == "y"; }, kDataLimit),
+               "the room's page does not show the line sent: " +
+                   page.evaluate("document.getElementById('messages').innerText"));
+    expectTrue(page.evaluate("document.getElementById('say').value") == "", "the input box kept the line sent");
     const fs::path picture = writeRoomPicture(tour, window, page.screenshotPng(), "live-room");
 
     // The user closes the room with its title bar's close button: he leaves
