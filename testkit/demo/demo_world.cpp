@@ -323,6 +323,17 @@ bool DemoWorld::start() {
         account.userType = "VIP";
         peers->login.addAccount(user.name, account);
         peers->imWeb.addAccount(user.name);
+        // 我的资料 opens on a filled profile, as an account of the real
+        // community has one.
+        peers->imWeb.setProfile(user.name, {{"truename", user.displayName},
+                                            {"sex", "0"},
+                                            {"birthday", "1985-06-18"},
+                                            {"country", "中国"},
+                                            {"zone", "上海"},
+                                            {"city", "浦东新区"},
+                                            {"mobile", "13800138000"},
+                                            {"email", std::string(user.name) + "@demo.talvor.example"},
+                                            {"intro", "演示账户：看盘、选股、交流。"}});
         peers->imWeb.addPassportUser(user.name, user.password);
         // The custom-stock service knows a user by the sign-in cookie the
         // login service gives and the terminal sends.

@@ -29,6 +29,11 @@ void ImWebRoutes::addAccount(const std::string& user) {
     accounts_.emplace(user, static_cast<int>(accounts_.size()) + 1000);
 }
 
+void ImWebRoutes::setProfile(const std::string& user, std::map<std::string, std::string> fields) {
+    std::lock_guard<std::mutex> guard(lock_);
+    profiles_[user] = std::move(fields);
+}
+
 void ImWebRoutes::addPassportUser(const std::string& user, const std::string& password) {
     std::lock_guard<std::mutex> guard(lock_);
     passwords_[user] = password;

@@ -71,6 +71,10 @@ public:
     void addUserData(const std::string& user, std::string xml);
     // An account the user search finds.
     void addAccount(const std::string& user);
+    // The profile an account has before any save of its own (field names as
+    // the profile save sends them: truename, sex, birthday, country, zone,
+    // city, mobile, email, intro).
+    void setProfile(const std::string& user, std::map<std::string, std::string> fields);
     // A passport account for kLogin; its cookies are "state-<user>" and
     // "snap-<user>".
     void addPassportUser(const std::string& user, const std::string& password);

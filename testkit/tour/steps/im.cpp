@@ -347,6 +347,8 @@ std::filesystem::path stepMyProfile(TourContext& tour) {
     TourImSession& im = tourImSession(tour);
     CQirvoIMClientDlg& client = *im.window;
     const std::wstring account = plat::text::fromUtf8(kDemoUser.name);
+    // The demo's community gives its users a profile: the name is one field.
+    const std::wstring name = plat::text::fromUtf8(kDemoUser.displayName);
     CModifyUserInfoDlg* profile = nullptr;
     {
         const MessageBoxHand boxes;
@@ -357,11 +359,13 @@ std::filesystem::path stepMyProfile(TourContext& tour) {
             [&] {
                 profile = client.ProfileWindow();
                 return profile && profile->isVisible() && profile->okButton->IsEnabled() &&
-                       profile->accountName->GetText() == account;
+                       profile->accountName->GetText() == account && profile->realName->GetText() == name;
             },
             kDataLimit);
-        expectTrue(filled, "我的资料 does not show the account " + std::string(kDemoUser.name) +
-                               (profile ? " (its account field reads \"" + narrow(profile->accountName->GetText()) + "\")"
+        expectTrue(filled, "我的资料 does not show the account " + std::string(kDemoUser.name) + " of " +
+                               kDemoUser.displayName +
+                               (profile ? " (its fields read \"" + narrow(profile->accountName->GetText()) + "\", \"" +
+                                              narrow(profile->realName->GetText()) + "\")"
                                         : " (no window opened)") +
                                boxes.said());
     }
