@@ -179,13 +179,25 @@ void QvWorkBox::OnSlideTimer() {
     move(plat::Rect{target_.left, target_.top, target_.right, std::max(step.bottom, target_.top + 1)}, false);
     // Not kept on top of every window: the browser program's window, which
     // the pane places and raises over itself once open, must stand above
-    // it. A tool window of the program, the pane stays above its main window.
-    if (showing_ && !visible) show(plat::ShowCommand::ShowNoActivate);
+    // it. Owned by the window it opens from, the pane stays in front of it;
+    // a window without an owner, shown without the focus, the window
+    // manager may put under the focused window, and the browser program's
+    // window, owned by the pane, with it.
+    if (showing_ && !visible) {
+        TieToFrame();
+        show(plat::ShowCommand::ShowNoActivate);
+    }
     still_ = true;
     if (showing_ && step.done) {
         slideTimer_->Stop();
         PlaceBrowser();
     }
+}
+
+void QvWorkBox::TieToFrame() {
+    shell::CTalvorView* view = shell::CTalvorView::Instance();
+    if (view && view->exists() && !setOwnerWindow(view->handle()))
+        plat::softFailure("tool box", "the pane could not be tied to the main window");
 }
 
 void QvWorkBox::PlaceBrowser() {

@@ -92,6 +92,8 @@ private:
     void StartBrowser();
     bool BrowserAlive() const;
     bool FromOurBrowser(plat::Handle sender) const;
+    // Ties the pane to the main window, which it opens from and stays in front of.
+    void TieToFrame();
     void PlaceBrowser();
     void CloseBrowser();
     void OnReadyTimer();
