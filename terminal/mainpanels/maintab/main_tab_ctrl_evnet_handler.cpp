@@ -152,6 +152,11 @@ int MainTabCtrlEvnetHandler::OnSelect(int a, int b, int c) {
     }
     std::wstring page = PageOf(a, b, c, CommodityType(f));
     if (page.empty()) return 0;
+    // A cloud page names its pool by id, which the data service resolves
+    // through the pools it listed last: listed afresh as the page opens, a
+    // data service started again since, or whose lists came after the last
+    // listing, knows the pool.
+    if (a == cloudCategory_ && b != kCloudGroupItem) ReloadCloudGroups();
     if (a == customCategory_)
         page += customMode_ == 1 ? L"-graph.pag" : customMode_ == 2 ? L"-mult.pag" : L"-list.pag";
     OpenPage(page, f, g);

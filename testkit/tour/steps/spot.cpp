@@ -53,6 +53,10 @@ namespace {
 
 // Typed as the user does, over whatever the field held.
 void typeOver(plat::Window& field, const std::wstring& text) {
+    // A list that has just closed over the field may still be on the screen
+    // there; a click on it would leave the keys in the field before.
+    expectTrue(plat::systemInput::waitUntilShownAt(field, field.clientRect().center()),
+               "another window stays over the field to type in");
     click(&field, field.clientRect().center());
     pressKeyIn(field, 'A', true);
     typeKeys(field, text);

@@ -414,6 +414,21 @@ TEST_F(MaintabControllerTest, CloudGroupsOpenTheirPage) {
     EXPECT_EQ(lastPage(), L"cloud.pag");
 }
 
+// 云指标's first page lists the first cloud pool by its id, which the data
+// service resolves through the pools it listed last: the page lists them
+// afresh as it opens (a data service started again holds none, and lists
+// that came without a notice are not yet listed).
+TEST_F(MaintabControllerTest, TheCloudCategorysFirstPageListsThePoolsAfreshAsItOpens) {
+    load();
+    controller_->LoadFirstPage();
+    blocks_[L"YJY"] = {{0xFFFE1001u, L"MACD", 66, 1}, {0xFFFE1002u, L"KDJ", 12, 2}};
+    strip_->SetCurrent(7, 1, -1, true);
+    EXPECT_EQ(lastPage(), L"cloud.pag");
+    EXPECT_EQ(sharedBlock(), static_cast<int>(0xFFFE1001u));
+    EXPECT_EQ(strip_->cloudEntries,
+              (std::vector<std::pair<int, std::wstring>>{{0, L"MACD (66)"}, {-1, L"-"}, {1, L"KDJ (12)"}, {-1, L"-"}}));
+}
+
 TEST_F(MaintabControllerTest, PagesOutsideThePagesFolderAreNotOpened) {
     write("maintab_escape.lua",
           "function customchoiceid() return 6 end\n"
