@@ -267,7 +267,15 @@ TEST_F(EndToEnd, PushesResumeByThemselvesAndTheUserIsKnownAfterTheHostIsKilled) 
     const auto first = testkit::livingChildren("Feedhost");
     ASSERT_EQ(first.size(), 1u);
     ::kill(*first.begin(), SIGKILL);
-    ASSERT_TRUE(eventually([&] { return threadsEnded(*first.begin()) && !connectedTo(port_); }, 15))
+    // Its connection to the market goes with it; a host started again in
+    // the meantime may already hold a new one.
+    ASSERT_TRUE(eventually(
+        [&] {
+            const auto now = testkit::livingChildren("Feedhost");
+            const bool another = !now.empty() && now.count(*first.begin()) == 0;
+            return threadsEnded(*first.begin()) && (!connectedTo(port_) || another);
+        },
+        15))
         << "the host did not end";
     const auto before = live.counts();
 

@@ -213,6 +213,8 @@ void startDesktop() {
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
 }
 
+int desktopServerProcess() { return g_desktopOwner == ::getpid() ? static_cast<int>(g_server.pid) : 0; }
+
 void endDesktop() {
     if (g_desktopOwner != ::getpid()) return;
     stop(g_manager);

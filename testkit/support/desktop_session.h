@@ -32,4 +32,9 @@ void startDesktop();
 // Ends the window manager and the X server this process started.
 void endDesktop();
 
+// The process of the X server this process started; 0 when none. Display
+// numbers are taken again by servers started later, so a server is told
+// apart by its process.
+int desktopServerProcess();
+
 }  // namespace testkit

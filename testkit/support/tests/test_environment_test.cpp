@@ -2,6 +2,7 @@
 // from the build, and their removal however the binary ends.
 #include "testkit/support/test_environment.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include "testkit/support/desktop_session.h"
 #include "testkit/support/processes.h"
 #include "testkit/support/wait_for.h"
 
@@ -197,11 +199,13 @@ xcb_window_t windowManagerOf(const std::string& display) {
     return manager;
 }
 
-bool serverAnswers(const std::string& display) {
-    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
-    const bool answers = !xcb_connection_has_error(c);
-    xcb_disconnect(c);
-    return answers;
+// An ended process not yet reaped counts as ended.
+bool processLives(pid_t pid) {
+    if (pid <= 0) return false;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("State:", 0) == 0) return line.find('Z') == std::string::npos;
+    return false;
 }
 
 // Run by the next test in a child copy of this binary started as a desktop
@@ -213,7 +217,8 @@ TEST(TestDesktop, ChildBody) {
     const bool managed = windowManagerOf(env("DISPLAY")) != XCB_WINDOW_NONE;
     std::ofstream(env("TALVOR_ENV_CHILD_OUT"))
         << env("DISPLAY") << '\n' << env("QT_QPA_PLATFORM") << '\n' << (managed ? "managed" : "bare") << '\n'
-        << (std::getenv("TALVOR_TEST_DESKTOP") ? "asked on" : "not asked on") << '\n';
+        << (std::getenv("TALVOR_TEST_DESKTOP") ? "asked on" : "not asked on") << '\n'
+        << testkit::desktopServerProcess() << '\n';
     if (how == "exit") std::_Exit(0);
     if (how == "kill") ::raise(SIGKILL);
 }
@@ -252,17 +257,23 @@ TEST(TestDesktop, EachDesktopBinaryHasItsOwnManagedServerThatEndsWithIt) {
             int status = 0;
             ASSERT_EQ(::waitpid(children[i], &status, 0), children[i]);
             std::ifstream in(outs[i]);
-            std::string display, platformName, managed, asked;
+            std::string display, platformName, managed, asked, server;
             std::getline(in, display);
             std::getline(in, platformName);
             std::getline(in, managed);
             std::getline(in, asked);
+            std::getline(in, server);
             ASSERT_FALSE(display.empty()) << "the child noted nothing";
             EXPECT_EQ(platformName, "xcb");
             EXPECT_EQ(managed, "managed");
             EXPECT_EQ(asked, "not asked on");
             displays.insert(display);
-            EXPECT_TRUE(testkit::waitFor([&] { return !serverAnswers(display); }, std::chrono::seconds(10)))
+            const pid_t serverPid = static_cast<pid_t>(std::atol(server.c_str()));
+            // Display numbers are taken again by servers started later (other
+            // test binaries run beside this one): the server is known by its
+            // process.
+            EXPECT_GT(serverPid, 0) << "the child named no server process";
+            EXPECT_TRUE(testkit::waitFor([&] { return !processLives(serverPid); }, std::chrono::seconds(10)))
                 << "the server at " << display << " outlived its binary";
             fs::remove(outs[i]);
         }
