@@ -114,6 +114,12 @@ void rightClick(plat::Window& w, plat::Point p, bool ctrl) {
 }
 
 void clickControl(plat::Window& window, const ui::CTalvorControlBase& control) {
+    // The click lands on what the desktop shows at the point: a window just
+    // shown is mapped and placed by the window manager a while after, and
+    // until then the click would go to the window under it. It is not a
+    // check (closing clicks run in destructors): a click that still lands
+    // elsewhere shows in what the step checks next.
+    plat::systemInput::waitUntilShownAt(window, control.rect.center());
     plat::systemInput::click(window, control.rect.center());
 }
 

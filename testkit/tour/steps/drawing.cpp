@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -148,10 +149,16 @@ fs::path stepTrendLine(TourContext& tour) {
         return nullptr;
     };
     const auto pointTo = [&](plat::Point at) { plat::systemInput::mouseMove(*view, at); };
+    // The pointer reaches the window the desktop shows at a point: the drag
+    // goes over the chart itself, with no window (the tool bar, a tip) over it.
+    const plat::Point middle{(from.x + to.x) / 2, (from.y + to.y) / 2};
+    for (const plat::Point at : {from, middle, to})
+        expectTrue(plat::systemInput::waitUntilShownAt(*view, at, kUiLimit),
+                   "another window lies over the chart at " + std::to_string(at.x) + "," + std::to_string(at.y));
     pointTo(from);
     plat::systemInput::mouseDown(*view, from);
     expectTrue(pumpUntil([&] { return placing() != nullptr; }, kUiLimit), "the press started no line");
-    for (const plat::Point at : {plat::Point{(from.x + to.x) / 2, (from.y + to.y) / 2}, to}) {
+    for (const plat::Point at : {middle, to}) {
         pointTo(at);
         const bool follows = pumpUntil(
             [&] {
@@ -160,8 +167,22 @@ fs::path stepTrendLine(TourContext& tour) {
                 return line && line->record.pixel_points.size() == 2 && trendNear(line->record.pixel_points[1], at, 5);
             },
             kUiLimit);
-        expectTrue(follows, "the line being drawn does not follow the pointer to " + std::to_string(at.x) + "," +
-                                std::to_string(at.y));
+        if (!follows) {
+            // What the line and the desktop show instead tells where the move went.
+            const CDrawLine* line = placing();
+            const plat::Point pointer = view->screenToClient(plat::Window::cursorPos());
+            const std::string end = !line ? "no line is being placed"
+                                    : line->record.pixel_points.size() != 2
+                                        ? "the line has " + std::to_string(line->record.pixel_points.size()) + " points"
+                                        : "its end is at " + std::to_string(line->record.pixel_points[1].x) + "," +
+                                              std::to_string(line->record.pixel_points[1].y);
+            expectTrue(false, "the line being drawn does not follow the pointer to " + std::to_string(at.x) + "," +
+                                  std::to_string(at.y) + " (" + end + "; the pointer is at " +
+                                  std::to_string(pointer.x) + "," + std::to_string(pointer.y) + "; the chart " +
+                                  (plat::systemInput::waitUntilShownAt(*view, at, std::chrono::milliseconds(0))
+                                       ? "is shown there)"
+                                       : "is under another window there)"));
+        }
     }
     plat::systemInput::mouseUp(*view, to);
     expectTrue(pumpUntil([&] { return trendSegment(k) != nullptr; }, kUiLimit),

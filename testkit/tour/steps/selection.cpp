@@ -35,6 +35,7 @@
 #include "evaldesk/stock_tree_wnd.h"
 #include "feedgate/api/feedgate_api.h"
 #include "feedgate/api/session_records.h"
+#include "input_play/system_input.h"
 #include "k_content.h"
 #include "page_commands.h"
 #include "quantcore/data/stock_block_mgr.h"
@@ -203,14 +204,22 @@ fs::path stepSelection(TourContext& tour) {
                    kUiLimit),
                "answering \"本地指标选股\" did not show the history-download window" + boxes.said());
     expectTrue(!download->TickedBlocks().empty(), "the history-download window ticks no block");
-    clickControlReading(*download, L"下载");
+    // The window is tied to the one it is opened from and shown after the
+    // question closes: the click waits until the desktop shows its button.
+    const ui::CTalvorControlBase* start = controlReading(*download, L"下载");
+    expectTrue(start != nullptr, "the history-download window has no \"下载\"");
+    expectTrue(plat::systemInput::waitUntilShownAt(*download, start->rect.center(), kUiLimit),
+               "another window lies over the history-download window's \"下载\"");
+    clickControl(*download, *start);
     CExplorationDlg* dlg = nullptr;
-    expectTrue(pumpUntil(
-                   [&] {
-                       dlg = CExplorationDlg::instance();
-                       return dlg && dlg->isVisible() && !download->isVisible();
-                   },
-                   kDataLimit),
+    const auto selectionShown = [&] {
+        dlg = CExplorationDlg::instance();
+        return dlg && dlg->isVisible() && !download->isVisible();
+    };
+    // Once started, the button reads "停止下载" until the download ends in the selection.
+    expectTrue(pumpUntil([&] { return controlReading(*download, L"停止下载") != nullptr || selectionShown(); }, kUiLimit),
+               "the click on \"下载\" did not start the download" + boxes.said());
+    expectTrue(pumpUntil(selectionShown, kDataLimit),
                "the download did not end in the condition selection: " + narrow(download->ProgressText()) +
                    boxes.said());
     expectTrue(!dlg->Range().empty(), "the selection has no range of blocks");
