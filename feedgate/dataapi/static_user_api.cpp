@@ -7,7 +7,6 @@
 #include "feedgate/dataapi/service_start.h"
 #include "feedgate/dataapi/update_archive_path.h"
 #include "feedgate/managers/commodity_data_mgr.h"
-#include "feedgate/netio/network_io_mgr.h"
 #include "feedgate/store/db_mgr.h"
 #include "feedgate/store/static_data_mgr.h"
 #include "feedgate/store/store_log.h"
@@ -76,14 +75,7 @@ void SetUserInfo(const stUserInfo* info, bool sync_now) {
     stUserInfo copy = *info;
     copy.username[sizeof copy.username - 1] = 0;
     copy.cookie[sizeof copy.cookie - 1] = 0;
-    auto& statics = CStaticDataMgr::Instance();
-    const std::string before = statics.UserName();
-    statics.SetUserInfo(&copy, sync_now);
-    // The cloud pools come from the user's own lists on the web service:
-    // without this the drop-down of pools stays empty until the market
-    // status drives the first refresh.
-    const std::string user = statics.UserName();
-    if (user != before && !user.empty() && user != "default") NetworkIOMgr::Instance().RefreshCloudForNewUser();
+    CStaticDataMgr::Instance().SetUserInfo(&copy, sync_now);
 }
 
 bool UserLogout() {

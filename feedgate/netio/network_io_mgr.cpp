@@ -74,12 +74,6 @@ MarketStatusJobs NetworkIOMgr::StatusJobs() {
     return _jobs;
 }
 
-void NetworkIOMgr::RefreshCloudForNewUser() {
-    CTheCriticalSection::Owner guard(g_criticalsection);
-    _last_cloud = Now();
-    _background->Post("UpdateCloudSelectStock", _jobs.updateCloud);
-}
-
 void NetworkIOMgr::WaitForBackgroundJobs() { _background->WaitIdle(); }
 
 std::uint64_t NetworkIOMgr::BackgroundPasses() { return _background->Passes(); }

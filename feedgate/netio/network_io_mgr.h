@@ -96,10 +96,6 @@ public:
     // The market-status answer's steps: the refreshes it drives, then each
     // market's status and the market clear of a new trading day.
     void MarketStatusSteps(const std::uint8_t* body, std::int32_t length, std::uint16_t record_number);
-    // A user has just signed in: their cloud pools and indicator lists are
-    // fetched on the background worker at once, and the market-status
-    // refresh of them falls due a full interval later.
-    void RefreshCloudForNewUser();
 
     // ---- For hosts and tests ------------------------------------------------
     void SetMarketStatusJobs(MarketStatusJobs jobs);

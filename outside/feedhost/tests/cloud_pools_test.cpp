@@ -1,12 +1,10 @@
 // The user's cloud stock pools on the real data host, their lists and pool
 // script served by the test indicator web service: a pool opened by its id
 // (as the cloud category's first page opens one) names itself and lists its
-// members by change, and the pools are listed soon after a user signs in,
-// with no market status to drive the periodic refresh.
+// members by change.
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -43,18 +41,12 @@ protected:
 
     // A seeded install whose user has a stock-picking indicator "trend"
     // (class 2) and a cloud indicator "macd" (class 1), four A shares in
-    // each one's pool; the market server runs or no market answers at all.
-    void start(bool withMarket) {
+    // each one's pool, beside the market server.
+    void start() {
         testkit::seed::SeedOptions options;
         options.serviceBaseUrl = web_.baseUrl();
         options.user = kUser;
-        if (withMarket) {
-            ASSERT_NO_FATAL_FAILURE(installWithMarket(world_, sim_, options));
-        } else {
-            ASSERT_TRUE(testkit::seed::writeInstall(world_, root_.string(), options));
-            std::ofstream ini(root_ / "wirelink.ini");
-            ini << "servers=127.0.0.1:1\nuser=demo\npassword=demo\nauth_type=1\n";
-        }
+        ASSERT_NO_FATAL_FAILURE(installWithMarket(world_, sim_, options));
         for (const auto& c : world_.commodities()) {
             if (c.kind != testkit::world::Kind::AShare) continue;
             if (trend_.size() < 4) trend_.push_back(c.id);
@@ -103,7 +95,7 @@ protected:
 };
 
 TEST_F(CloudPoolsOnTheHost, APoolOpenedByItsIdListsItsMembersByChange) {
-    ASSERT_NO_FATAL_FAILURE(start(true));
+    ASSERT_NO_FATAL_FAILURE(start());
     // The lists and the pools are fetched, and the pools listed once, as
     // the terminal's main tab lists them for its drop-down when it hears of
     // the update: a pool's id names a place in that listing.
@@ -144,22 +136,6 @@ TEST_F(CloudPoolsOnTheHost, APoolOpenedByItsIdListsItsMembersByChange) {
         for (std::size_t i = 1; i < rows.size(); ++i)
             EXPECT_GE(change(rows[i - 1]), change(rows[i])) << "rows " << i - 1 << " and " << i;
     }
-}
-
-TEST_F(CloudPoolsOnTheHost, ThePoolsAreListedSoonAfterTheUserSignsIn) {
-    ASSERT_NO_FATAL_FAILURE(start(false));
-    std::vector<stBlock> cloud, picking;
-    EXPECT_TRUE(waitFor([&] {
-        cloud = *feedport::decodeBlockList(ask(feedport::request::FetchSubBlock(L"YJY")), feedport::kFetchSubBlock);
-        picking = *feedport::decodeBlockList(ask(feedport::request::FetchSubBlock(L"YXG")), feedport::kFetchSubBlock);
-        return cloud.size() == 1 && picking.size() == 1 && cloud[0].count == 4 && picking[0].count == 4;
-    })) << "cloud pools " << cloud.size() << ", stock-picking pools " << picking.size();
-    ASSERT_EQ(cloud.size(), 1u);
-    EXPECT_EQ(cloud[0].id, kFirstYjyPool);
-    EXPECT_EQ(nameOf(cloud[0]), "macd");
-    std::vector<std::uint32_t> expected = macd_;
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(members(kFirstYjyPool), expected);
 }
 
 }  // namespace
