@@ -67,7 +67,8 @@ void CExplainDialog::remove_Indicator(const std::wstring& name) {
 void CExplainDialog::show_At(plat::Point point) {
     if (isVisible()) return;
     const plat::Rect r = windowRect();
-    move({point.x - r.width(), point.y, point.x, point.y + r.height()}, false);
+    placed_ = {point.x - r.width(), point.y};
+    move({placed_.x, placed_.y, point.x, point.y + r.height()}, false);
     setTopmost(true);
     show(plat::ShowCommand::ShowNoActivate);
     invalidate(true);
@@ -87,8 +88,7 @@ int CExplainDialog::body_Height() {
 
 void CExplainDialog::resize_ToBody() {
     const int height = body_Height() + 35;
-    const plat::Rect r = windowRect();
-    move({r.left, r.top, r.left + text_rect_.width(), r.top + height}, false);
+    move({placed_.x, placed_.y, placed_.x + text_rect_.width(), placed_.y + height}, false);
     invalidate(true);
 }
 

@@ -60,6 +60,10 @@ private:
 
     std::map<std::wstring, std::vector<stExplainItem>> entries_;
     plat::Rect text_rect_{0, 0, 310, 60};
+    // Where the pop-up was last put: a desktop reports a window's place a
+    // while after it maps, so a resize keeps this corner, not the place the
+    // window reports meanwhile.
+    plat::Point placed_{0, 0};
     plat::Rect close_rect_;
     bool close_hover_ = false;
     plat::Image background_;
