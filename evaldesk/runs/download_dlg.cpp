@@ -50,6 +50,7 @@ CDownLoad_HisData* CDownLoad_HisData::instance() {
         _instance = nullptr;
         return nullptr;
     }
+    _instance->keepInFrontOfOpener();
     _instance->hide();
     return _instance;
 }

@@ -77,6 +77,7 @@ CExplorationDlg* CExplorationDlg::createDialog() {
         _instance = nullptr;
         return nullptr;
     }
+    _instance->keepInFrontOfOpener();
     // The tree's "条件选股" hands its choice to the open window's page.
     CFmlTreeWnd::ExplorationHook() = [](CFormula* formula, select_stock_combine_condition* combined) {
         CExplorationDlg* dlg = instance();

@@ -425,8 +425,7 @@ void resumeActivation(QWidget* top) {
 void Window::show(ShowCommand cmd) {
     QWidget* w = impl_->widget;
     if (!w) return;
-    // A dialog without an owner in front of the window it is opened from.
-    if (w->isWindow() && cmd != ShowCommand::Hide && cmd != ShowCommand::Minimize &&
+    if (impl_->tieToOpener && w->isWindow() && cmd != ShowCommand::Hide && cmd != ShowCommand::Minimize &&
         !(impl_->style & ws::Popup))
         detail::tieAsShown(*w, w->parentWidget());
     switch (cmd) {
@@ -455,11 +454,14 @@ bool Window::isVisible() const { return impl_->widget && impl_->widget->isVisibl
 bool Window::isMinimized() const { return impl_->widget && impl_->widget->isMinimized(); }
 bool Window::isMaximized() const { return impl_->widget && impl_->widget->isMaximized(); }
 
+void Window::keepInFrontOfOpener() { impl_->tieToOpener = true; }
+
 void Window::bringToFront() {
     QWidget* w = impl_->widget;
     if (!w) return;
     QWidget* top = w->window();
-    if (!top->isVisible() && !(impl_->style & ws::Popup)) detail::tieAsShown(*top, top->parentWidget());
+    if (impl_->tieToOpener && !top->isVisible() && !(impl_->style & ws::Popup))
+        detail::tieAsShown(*top, top->parentWidget());
     if (top->isMinimized()) top->showNormal();
     if (!top->isVisible()) top->show();
     top->raise();

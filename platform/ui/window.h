@@ -127,6 +127,12 @@ public:
     // when the window is next shown. False where the window system cannot
     // tie them or the owner could not be reached.
     bool setOwnerWindow(Handle owner);
+    // A dialog made without an owner that a menu or another window of this
+    // program opens (a window kept for the program's life): each time it
+    // shows it is tied to the window it is opened from (the active window,
+    // else the program's largest), so that the window manager does not
+    // stack it under that window. An owner set with setOwnerWindow stays.
+    void keepInFrontOfOpener();
     void setOpacity(int alpha);  // whole-window alpha 0..255 (layered attributes)
 
     void setCaption(const std::wstring& text);

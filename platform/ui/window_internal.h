@@ -81,6 +81,8 @@ struct plat::Window::Impl {
     Window* parent = nullptr;
     std::vector<Window*> children;
     std::uint32_t style = 0;
+    // keepInFrontOfOpener: tied as shown to the window it is opened from.
+    bool tieToOpener = false;
     std::wstring className;
 
     QImage back;

@@ -162,8 +162,11 @@ TEST_F(DesktopWindowsTest, ADialogOpensCentredOnTheWindowItWasOpenedFromAtItsOwn
     }
     {
         // Without an owner: over the active window, the one the user opened
-        // it from, not in the middle of the screen.
+        // it from, not in the middle of the screen. The user clicks the
+        // window first: which window the desktop activates when a dialog
+        // closes is its own choice.
         SCOPED_TRACE("without an owner");
+        systemInput::click(owner, owner.clientRect().center());
         ASSERT_TRUE(systemInput::waitUntilActive(owner));
         GrowingDialog dialog;
         ASSERT_EQ(dialog.doModal(nullptr, Size{200, 100}, L"对话框", ws::Dialog | ws::Frameless), IDOK);
@@ -178,6 +181,7 @@ TEST_F(DesktopWindowsTest, ADialogOpensInFrontOfTheWindowItWasOpenedFromWithTheK
     test::RecordingWindow frame, dialog;
     ASSERT_NO_FATAL_FAILURE(open(frame, Rect::fromSize(0, 0, 1200, 800), 0));
     ASSERT_TRUE(dialog.create(nullptr, Rect::fromSize(400, 300, 300, 200), ws::Dialog, L"对话框"));
+    dialog.keepInFrontOfOpener();
     QTimer::singleShot(0, [] { systemInput::keyClick(Qt::Key_Return); });
     messageBox(frame.handle(), L"继续吗？", L"问题", MB_OKCANCEL);
     dialog.show();
