@@ -146,31 +146,20 @@ protected:
 };
 
 TEST_F(DesktopWindowsTest, ADialogOpensCentredOnTheWindowItWasOpenedFromAtItsOwnSize) {
-    test::RecordingWindow owner;
-    ASSERT_NO_FATAL_FAILURE(open(owner, Rect::fromSize(300, 200, 800, 500)));
-    const Rect o = owner.windowRect();
-    const auto centredOnOwner = [&](const Rect& d) {
-        EXPECT_EQ(d.left + d.width() / 2, o.left + o.width() / 2);
-        EXPECT_EQ(d.top + d.height() / 2, o.top + o.height() / 2);
-    };
-    {
-        SCOPED_TRACE("owned");
+    // Owned, and without an owner: over the active window, the one the user
+    // opened it from, not in the middle of the screen. Each from a window
+    // of its own that the user has just clicked.
+    for (const bool owned : {true, false}) {
+        SCOPED_TRACE(owned ? "owned" : "without an owner");
+        test::RecordingWindow opener;
+        ASSERT_NO_FATAL_FAILURE(open(opener, Rect::fromSize(300, 200, 800, 500)));
+        const Rect o = opener.windowRect();
         GrowingDialog dialog;
-        ASSERT_EQ(dialog.doModal(&owner, Size{200, 100}, L"对话框", ws::Dialog | ws::Frameless), IDOK);
+        ASSERT_EQ(dialog.doModal(owned ? &opener : nullptr, Size{200, 100}, L"对话框", ws::Dialog | ws::Frameless),
+                  IDOK);
         EXPECT_EQ(dialog.placed.width(), 420);
-        centredOnOwner(dialog.placed);
-    }
-    {
-        // Without an owner: over the active window, the one the user opened
-        // it from, not in the middle of the screen. The user clicks the
-        // window first: which window the desktop activates when a dialog
-        // closes is its own choice.
-        SCOPED_TRACE("without an owner");
-        systemInput::click(owner, owner.clientRect().center());
-        ASSERT_TRUE(systemInput::waitUntilActive(owner));
-        GrowingDialog dialog;
-        ASSERT_EQ(dialog.doModal(nullptr, Size{200, 100}, L"对话框", ws::Dialog | ws::Frameless), IDOK);
-        centredOnOwner(dialog.placed);
+        EXPECT_EQ(dialog.placed.left + dialog.placed.width() / 2, o.left + o.width() / 2);
+        EXPECT_EQ(dialog.placed.top + dialog.placed.height() / 2, o.top + o.height() / 2);
     }
 }
 
