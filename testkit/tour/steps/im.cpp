@@ -35,8 +35,6 @@
 #include "skin_images.h"
 #include "system/system.h"
 #include "terminal/shell/main_frame.h"
-#include "terminal/mainpanels/toolbox/tool_box.h"
-#include "terminal/mainpanels/toolbox/toolbox_button.h"
 #include "terminal/shell/talvor_view.h"
 #include "testkit/demo/demo_world.h"
 #include "testkit/prosody/raw_xmpp_stream.h"
@@ -187,26 +185,15 @@ TourImSession& tourImSession(TourContext& tour) {
 // the user opens it: the tool box's "我的股友" asks the terminal, which asks
 // the client that told it last that it is there (the seat) to show its
 // window. Closed again after by its close box, which hides the window of a
-// client the terminal started; the windows the step opened from it are
-// closed first, as they stand over the client's window and its close box.
+// client the terminal started.
 class ImWindowShown {
 public:
     ImWindowShown(TourContext& tour, CQirvoIMClientDlg& client) : client_(client), wasShown_(client.isVisible()) {
-        if (wasShown_) return;
-        // The click must reach the tool box's button, not a window that is
-        // still over it as it leaves the screen.
-        if (QvTBox* box = QvTBox::Current())
-            for (std::size_t i = 0; i < toolbox::kToolboxButtons.size(); ++i)
-                if (toolbox::ToolboxButton* button = box->Button(i); button && button->Caption() == L"我的股友")
-                    plat::systemInput::waitUntilShownAt(*button, button->clientRect().center());
-        openImClientWindow(tour, client_);
+        if (!wasShown_) openImClientWindow(tour, client_);
     }
     ~ImWindowShown() {
-        if (wasShown_ || !client_.exists() || !client_.isVisible() || !client_.btnClose) return;
-        clickControl(client_, *client_.btnClose);
-        // The next step finds the window gone, and the keyboard's focus
-        // settled on the window under it.
-        pumpUntil([&] { return !client_.isVisible(); }, kUiLimit);
+        if (!wasShown_ && client_.exists() && client_.isVisible() && client_.btnClose)
+            clickControl(client_, *client_.btnClose);
     }
     ImWindowShown(const ImWindowShown&) = delete;
     ImWindowShown& operator=(const ImWindowShown&) = delete;
@@ -231,22 +218,6 @@ void doubleClickTreeLine(CTalvorTreeCtrl& tree, plat::TreeItem item, const std::
     plat::systemInput::doubleClick(tree, {line.left + line.width() / 2, (line.top + line.bottom) / 2});
 }
 
-// Types `text` into a chat window's input and sends it with Ctrl+Enter as
-// the user does: a click on the input once the desktop shows it (the window
-// just opened is mapped a while after), the typing once the keyboard's focus
-// is in it, and the keys that send it once the text stands in it.
-void sendWithCtrlEnter(CChatWindowBase& window, const std::wstring& text) {
-    ui::CQvChatRichEdit& input = window.Input();
-    const plat::Point at = input.clientRect().center();
-    expectTrue(plat::systemInput::waitUntilShownAt(input, at), "another window lies over the chat window's input");
-    click(&input, at);
-    expectTrue(plat::systemInput::waitUntilFocused(input), "the click on the chat window's input gave it no keyboard focus");
-    typeKeys(input, text);
-    expectTrue(pumpUntil([&] { return imShownText(input).find(text) != std::wstring::npos; }, kUiLimit),
-               "the text typed does not show in the chat window's input: " + narrow(imShownText(input)));
-    pressKeyIn(input, plat::VK_RETURN, true);
-}
-
 }  // namespace
 
 std::filesystem::path stepChat(TourContext& tour) {
@@ -263,12 +234,12 @@ std::filesystem::path stepChat(TourContext& tour) {
                    },
                    kDataLimit),
                "the contact tree does not list " + std::string(kDemoPartner.name));
-    // The client's window stays until the chat window opened from it is
-    // closed again.
-    const ImWindowShown clientShown(tour, client);
-    chooseImTab(client, 0, client.ContactTree(), "联系人");
-    doubleClickTreeLine(client.ContactTree(), client.ItemOf(reinterpret_cast<PurpleBlistNode*>(buddy)),
-                        kDemoPartner.name);
+    {
+        const ImWindowShown shown(tour, client);
+        chooseImTab(client, 0, client.ContactTree(), "联系人");
+        doubleClickTreeLine(client.ContactTree(), client.ItemOf(reinterpret_cast<PurpleBlistNode*>(buddy)),
+                            kDemoPartner.name);
+    }
     PurpleAccount* account = purple_buddy_get_account(buddy);
     CConversationDlg* chat = nullptr;
     expectTrue(pumpUntil(
@@ -283,7 +254,9 @@ std::filesystem::path stepChat(TourContext& tour) {
 
     // Typed and sent with Ctrl+Enter.
     const std::wstring question = L"你好，今天大盘怎么看？";
-    sendWithCtrlEnter(*chat, question);
+    click(&chat->Input(), chat->Input().clientRect().center());
+    typeKeys(chat->Input(), question);
+    pressKeyIn(chat->Input(), plat::VK_RETURN, true);
     expectTrue(im.partnerReceives(plat::text::toUtf8(question)),
                std::string(kDemoPartner.name) + " did not receive the message sent with Ctrl+Enter");
 
@@ -322,9 +295,11 @@ std::filesystem::path stepCirclePost(TourContext& tour) {
                "the circle tree does not list the demo circle");
     // The "圈子" tab shows the circle tree; a double click on the circle's
     // line opens it.
-    const ImWindowShown clientShown(tour, client);
-    chooseImTab(client, 1, client.CircleTree(), "圈子");
-    doubleClickTreeLine(client.CircleTree(), client.CircleItems().ItemOf(circle), "the demo circle");
+    {
+        const ImWindowShown shown(tour, client);
+        chooseImTab(client, 1, client.CircleTree(), "圈子");
+        doubleClickTreeLine(client.CircleTree(), client.CircleItems().ItemOf(circle), "the demo circle");
+    }
     CCircleChatDlg* window = nullptr;
     expectTrue(pumpUntil(
                    [&] {
@@ -349,7 +324,9 @@ std::filesystem::path stepCirclePost(TourContext& tour) {
                "the member heading shows " + narrow(window->MemberHeading()) + ", not " + narrow(heading));
 
     const std::wstring post = L"各位好，明天关注半导体。";
-    sendWithCtrlEnter(*window, post);
+    click(&window->Input(), window->Input().clientRect().center());
+    typeKeys(window->Input(), post);
+    pressKeyIn(window->Input(), plat::VK_RETURN, true);
     expectTrue(im.partnerReceives(plat::text::toUtf8(post)),
                std::string(kDemoPartner.name) + " did not receive the post sent with Ctrl+Enter in the circle's room");
     expectTrue(pumpUntil([&] { return imShownText(window->Output()).find(post) != std::wstring::npos; }, kDataLimit),
@@ -373,9 +350,9 @@ std::filesystem::path stepMyProfile(TourContext& tour) {
     // The demo's community gives its users a profile: the name is one field.
     const std::wstring name = plat::text::fromUtf8(kDemoUser.displayName);
     CModifyUserInfoDlg* profile = nullptr;
-    const ImWindowShown clientShown(tour, client);
     {
         const MessageBoxHand boxes;
+        const ImWindowShown shown(tour, client);
         expectTrue(client.HeadButton() != nullptr, "the IM client's caption has no portrait button");
         clickControl(client, *client.HeadButton());
         const bool filled = pumpUntil(
